@@ -1,0 +1,25 @@
+# The program's subsystems form one library, torvexa_system, so tests link what the program links.
+# shell/main.cpp holds only the process entry point and goes into the executable.
+set(system_dirs modbus shell params status scope canopen profile)
+set(system_sources)
+foreach(dir ${system_dirs})
+  file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  list(APPEND system_sources ${dir_sources})
+endforeach()
+list(FILTER system_sources EXCLUDE REGEX "/shell/main\\.cpp$")
+
+if(system_sources)
+  add_library(torvexa_system STATIC ${system_sources})
+  target_include_directories(torvexa_system PUBLIC ${PROJECT_SOURCE_DIR})
+  if(TARGET torvexa_platform)
+    target_link_libraries(torvexa_system PUBLIC torvexa_platform)
+  endif()
+  if(TARGET torvexa_uir)
+    target_link_libraries(torvexa_system PUBLIC torvexa_uir)
+  endif()
+endif()
+
+if(TORVEXA_WITH_QT AND TARGET torvexa_qtview AND EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp)
+  add_executable(torvexa ${PROJECT_SOURCE_DIR}/shell/main.cpp)
+  target_link_libraries(torvexa PRIVATE torvexa_system torvexa_qtview)
+endif()
