@@ -1,0 +1,15 @@
+#include "modbus/modbus.h"
+
+std::atomic<uint16_t> MBReg[MBREG_COUNT];
+
+std::atomic<int> ComConnected{0};
+std::atomic<int> ComPortNum{0};
+std::atomic<int> SlaveAddr{1};
+std::atomic<MbResult> MbErrCode{MBERR_OK};
+std::atomic<int> BusBusy{0};
+int MbLock = 0;
+
+unsigned char MbTxBuf[MB_TX_BUF_SIZE];
+unsigned char MbRxBuf[MB_RX_BUF_SIZE];
+uint16_t MbRxCount = 0;
+char MbTraceText[3 * MB_RX_BUF_SIZE + 4];

@@ -1,0 +1,68 @@
+// Modbus RTU master: the register image, the link state and the request functions.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "modbus/regmap.h"
+
+// The register image: element n holds drive register n. Reads store into it, the
+// multiple-register write sends from it. Its words are atomic because the pollers' threads
+// write them while the main thread reads them.
+constexpr int MBREG_COUNT = 50000;
+extern std::atomic<uint16_t> MBReg[MBREG_COUNT];
+
+using MbResult = uint16_t;
+constexpr MbResult MBERR_OK = 0;
+constexpr MbResult MBERR_SEND_FAIL = 1;
+constexpr MbResult MBERR_BAD_ADDRESS = 2;
+constexpr MbResult MBERR_CRC_ERROR = 3;
+constexpr MbResult MBERR_DATA_LOST = 4;
+constexpr MbResult MBERR_TIMEOUT = 5;
+constexpr MbResult MBERR_COM_ERROR = 6;
+// Refused before anything was sent: the range leaves the register image or the request or
+// its reply would not fit a frame buffer.
+constexpr MbResult MBERR_BAD_REQUEST = 7;
+
+// Frame buffer sizes: the largest request is a 16 write of 123 registers (255 bytes);
+// the largest read that fits the reply buffer is 197 registers (2 * 197 + 5 = 399 bytes).
+constexpr int MB_TX_BUF_SIZE = 255;
+constexpr int MB_RX_BUF_SIZE = 400;
+constexpr int MB_MAX_READ_COUNT = (MB_RX_BUF_SIZE - 5) / 2;
+constexpr int MB_MAX_WRITE_COUNT = (MB_TX_BUF_SIZE - 9) / 2;
+
+// Time stamp of a trace line: 24-hour clock, seconds with their fraction.
+#define MB_TRACE_TIME_FMT "(%H:%M:%S.%f) "
+
+// Link state, shared by the main thread and the pool threads.
+extern std::atomic<int> ComConnected;  // 1 while the serial port is open
+extern std::atomic<int> ComPortNum;    // port number of the link
+extern std::atomic<int> SlaveAddr;     // station address, refreshed from MAIN_SLAVE_ADDR
+extern std::atomic<MbResult> MbErrCode;  // the last result, kept by the callers
+extern std::atomic<int> BusBusy;       // the user interface's claim around request sequences
+extern int MbLock;                     // held by each request for its whole exchange
+
+// Frame buffers and the last trace text; used only under MbLock.
+extern unsigned char MbTxBuf[MB_TX_BUF_SIZE];
+extern unsigned char MbRxBuf[MB_RX_BUF_SIZE];
+extern uint16_t MbRxCount;
+extern char MbTraceText[3 * MB_RX_BUF_SIZE + 4];
+
+uint16_t Funct_CRC16(const unsigned char* bytes, uint16_t length);
+
+MbResult MB_Read(int port, uint16_t slave, uint16_t firstRegister, uint16_t count);
+MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16_t count);
+MbResult MB_WriteSigle(int port, uint16_t slave, uint16_t reg, uint16_t value);
+MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16_t count);
+
+// The result's text in the user interface's language; on MBERR_COM_ERROR it also closes the
+// port, marks the link down and switches the connect toggle off.
+const char* MbError(MbResult code);
+
+void PrintModbusTxMsg(const unsigned char* frame, char* text, int byteCount);
+void PrintModbusRxMsg(const unsigned char* frame, char* text, int byteCount);
+
+// The serial ports the system knows: up to COM_LIST_MAX names "COM<n> (<device>)" and their numbers.
+constexpr int COM_LIST_MAX = 256;
+constexpr int COM_NAME_SIZE = 25;
+int GetComNum(char names[][COM_NAME_SIZE], int* numbers, int* count);
