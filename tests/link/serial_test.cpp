@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/rs232.h"
+#include "tools/drivesim/drivesim.h"
+
+namespace {
+
+using drivesim::DriveSim;
+using drivesim::Fault;
+using drivesim::FaultKind;
+
+constexpr int kPort = 41;
+
+// 01 03 00 00 00 01 and its CRC; a drive at station 1 answers with 7 bytes.
+const unsigned char kReadOne[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+
+class SerialOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.start()) << sim.error();
+    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
+    ASSERT_EQ(SetComTime(kPort, 0.1), 0);
+  }
+  void TearDown() override { CloseCom(kPort); }
+  DriveSim sim;
+};
+
+TEST_F(SerialOnPty, ReadReturnsAsSoonAsTheBytesHaveArrived) {
+  ASSERT_EQ(SetComTime(kPort, 20.0), 0);
+  sim.setReg(0, 0x1234);
+  ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+  unsigned char reply[7] = {};
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(ComRd(kPort, reply, 7), 7);
+  // Far below the 20 s time-out: the read did not wait for it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(reply[3], 0x12);
+  EXPECT_EQ(reply[4], 0x34);
+}
+
+TEST_F(SerialOnPty, ReadGivesWhatCameWhenTheTimeOutRunsOut) {
+  sim.inject({FaultKind::ShortReply});
+  ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+  unsigned char reply[7] = {};
+  EXPECT_EQ(ComRd(kPort, reply, 7), 3);  // half of the 7-byte reply
+
+  sim.inject({FaultKind::Silence});
+  ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+  EXPECT_EQ(ComRd(kPort, reply, 7), 0);
+}
+
+TEST_F(SerialOnPty, FlushInQDropsWaitingBytes) {
+  ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+  // Wait until the reply is on the line, without reading it.
+  for (int i = 0; i < 1000 && sim.replyCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(sim.replyCount(), 1u);
+  ASSERT_EQ(FlushInQ(kPort), 0);
+  unsigned char reply[7] = {};
+  EXPECT_EQ(ComRd(kPort, reply, 7), 0);
+}
+
+TEST_F(SerialOnPty, VanishedDeviceIsAPortError) {
+  sim.inject({FaultKind::DeviceGone});
+  ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+  unsigned char reply[7] = {};
+  EXPECT_EQ(ComRd(kPort, reply, 7), RS232_ERR_IO);
+  EXPECT_LT(ComWrt(kPort, kReadOne, 8), 0);
+}
+
+TEST_F(SerialOnPty, CloseFromAnotherThreadEndsAWaitingRead) {
+  ASSERT_EQ(SetComTime(kPort, 30.0), 0);
+  int result = 1;
+  std::thread reader([&] {
+    unsigned char buffer[16];
+    result = ComRd(kPort, buffer, 16);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(CloseCom(kPort), 0);
+  reader.join();
+  EXPECT_EQ(result, RS232_ERR_NOT_OPEN);
+}
+
+TEST_F(SerialOnPty, DeviceOpenOnOnePortIsInUseForAnother) {
+  EXPECT_EQ(OpenComConfig(kPort + 1, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), RS232_ERR_IN_USE);
+}
+
+// Parity and stop bits in the connection dialog's coding. A pseudo-terminal always keeps 8 bits
+// without a parity bit, so only the flags it keeps are compared: odd (PARODD), mark and
+// space (CMSPAR) and two stop bits (CSTOPB).
+TEST_F(SerialOnPty, LineSettingsFollowTheirCoding) {
+  struct Case {
+    int parity, dataBits, stopBits;
+    tcflag_t expected;
+  };
+  const Case cases[] = {
+      {0, 8, 1, CS8},
+      {1, 8, 1, CS8 | PARENB | PARODD},
+      {2, 7, 1, CS7 | PARENB},
+      {3, 8, 2, CS8 | PARENB | PARODD | CMSPAR | CSTOPB},
+      {4, 8, 1, CS8 | PARENB | CMSPAR},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 19200, c.parity, c.dataBits, c.stopBits, 512, 512), 0);
+    termios tio{};
+    int fd = ::open(sim.ptyPath().c_str(), O_RDONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(tcgetattr(fd, &tio), 0);
+    ::close(fd);
+    const tcflag_t kept = PARODD | CMSPAR | CSTOPB;
+    EXPECT_EQ(tio.c_cflag & kept, c.expected & kept) << "parity " << c.parity;
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
+  }
+}
+
+TEST(Serial, RefusesBadSettingsAndMissingDevices) {
+  DriveSim sim;
+  ASSERT_TRUE(sim.start()) << sim.error();
+  const char* pty = sim.ptyPath().c_str();
+  EXPECT_EQ(OpenComConfig(kPort, pty, 12345, 0, 8, 1, 512, 512), RS232_ERR_BAD_BAUD);
+  EXPECT_EQ(OpenComConfig(kPort, pty, 9600, 5, 8, 1, 512, 512), RS232_ERR_BAD_PARITY);
+  EXPECT_EQ(OpenComConfig(kPort, pty, 9600, 0, 9, 1, 512, 512), RS232_ERR_BAD_DATA_BITS);
+  EXPECT_EQ(OpenComConfig(kPort, pty, 9600, 0, 8, 0, 512, 512), RS232_ERR_BAD_STOP_BITS);
+  EXPECT_EQ(OpenComConfig(kPort, "/dev/no-such-serial-device", 9600, 0, 8, 1, 512, 512), RS232_ERR_NO_DEVICE);
+
+  auto plainFile = std::filesystem::temp_directory_path() / "torvexa-not-a-tty";
+  std::ofstream(plainFile) << "x";
+  EXPECT_EQ(OpenComConfig(kPort, plainFile.c_str(), 9600, 0, 8, 1, 512, 512), RS232_ERR_CANNOT_OPEN);
+  std::filesystem::remove(plainFile);
+
+  unsigned char byte = 0;
+  EXPECT_EQ(ComRd(kPort, &byte, 1), RS232_ERR_NOT_OPEN);
+  EXPECT_EQ(ComWrt(kPort, &byte, 1), RS232_ERR_NOT_OPEN);
+  EXPECT_EQ(SetComTime(kPort, 1.0), RS232_ERR_NOT_OPEN);
+  EXPECT_EQ(CloseCom(kPort), RS232_ERR_NOT_OPEN);
+  EXPECT_EQ(OpenComConfig(998, "", 9600, 0, 8, 1, 512, 512), RS232_ERR_INVALID_PORT);
+  EXPECT_STRNE(GetRS232ErrorString(RS232_ERR_IN_USE), GetRS232ErrorString(-999));
+}
+
+}  // namespace

@@ -1,0 +1,465 @@
+#include "tools/drivesim/drivesim.h"
+
+#include <fcntl.h>
+#include <modbus.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace drivesim {
+
+namespace {
+
+constexpr int kRegisterCount = 50000;
+constexpr int kParamCount = 1100;
+constexpr int kFaultHistory = 1400;
+constexpr int kCmdSave = 1200, kCmdFactoryReset = 1202, kCmdClearMultiturn = 1205, kCmdClearEncoderError = 1206,
+              kCmdSoftReset = 1207, kCmdClearFaults = 1208, kMotionCmd = 1210, kCurrentStep = 1215,
+              kScopeCh1 = 1216, kScopeCh2 = 1217, kScopeRate = 1218, kScopeFlag = 1219;
+constexpr int kStatus = 1300, kEncoderStatus = 1325, kAlarm = 1336;
+constexpr int kSampleArea = 1600, kSampleAreaExt = 30000;
+constexpr double kPulsesPerRev = 10000.0;
+
+modbus_t* asCtx(void* p) { return static_cast<modbus_t*>(p); }
+modbus_mapping_t* asMap(void* p) { return static_cast<modbus_mapping_t*>(p); }
+
+void putWord(uint16_t* regs, int n, uint16_t v) { regs[n] = v; }
+void putLong(uint16_t* regs, int n, int32_t v) {
+  regs[n] = static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF);
+  regs[n + 1] = static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16);
+}
+
+void appendCrc(std::vector<uint8_t>& frame) {
+  uint16_t crc = crc16(frame.data(), frame.size());
+  frame.push_back(crc & 0xFF);
+  frame.push_back(crc >> 8);
+}
+
+// A recorded signal: each signal number gives its own wave so that the two channels and
+// successive captures can be told apart.
+int32_t signalSample(int signal, int i, int rate, int capture) {
+  double period = 100.0 / std::max(rate, 1);
+  return static_cast<int32_t>(std::lround((signal + 1) * 100.0 * std::sin(2 * M_PI * (i + capture) / period))) +
+         signal * 10;
+}
+
+}  // namespace
+
+uint16_t crc16(const uint8_t* bytes, size_t length) {
+  static const auto table = [] {
+    std::array<uint16_t, 256> t{};
+    for (int n = 0; n < 256; ++n) {
+      uint16_t c = static_cast<uint16_t>(n);
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint16_t crc = 0xFFFF;
+  for (size_t i = 0; i < length; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF]);
+  return crc;
+}
+
+DriveSim::DriveSim(Options options) : options_(std::move(options)) {
+  mapping_ = modbus_mapping_new(0, 0, kRegisterCount, 0);
+  presetRegisters();
+}
+
+DriveSim::~DriveSim() {
+  stop();
+  if (mapping_) modbus_mapping_free(asMap(mapping_));
+}
+
+void DriveSim::presetRegisters() {
+  uint16_t* regs = asMap(mapping_)->tab_registers;
+  std::fill(regs, regs + kRegisterCount, 0);
+  size_t n = std::min<size_t>(options_.parameterDefaults.size(), kParamCount);
+  std::copy_n(options_.parameterDefaults.begin(), n, regs);
+  regs[1] = options_.modelCode;
+  regs[2] = options_.firmware;
+  // A few faults in the history: code, then alarm context (bus voltage, speed, current, ...).
+  const uint16_t codes[] = {12, 5, 31};
+  for (int r = 0; r < 3; ++r) {
+    uint16_t* rec = regs + kFaultHistory + 10 * r;
+    rec[0] = codes[r];
+    rec[1] = static_cast<uint16_t>(3100 + 10 * r);
+    rec[2] = static_cast<uint16_t>(1500 - 100 * r);
+    rec[3] = static_cast<uint16_t>(80 + r);
+  }
+  regs[kStatus + 24] = 3110;  // DC bus 311.0 V
+}
+
+bool DriveSim::start() {
+  masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (masterFd_ < 0 || grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0) {
+    error_ = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  char name[128];
+  if (ptsname_r(masterFd_, name, sizeof name) != 0) {
+    error_ = "cannot name the pseudo-terminal";
+    return false;
+  }
+  ptyPath_ = name;
+  slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slaveFd_ < 0) {
+    error_ = std::string("cannot open ") + name + ": " + std::strerror(errno);
+    return false;
+  }
+  // Raw from the start, so that nothing a client sends is echoed before it sets its own mode.
+  termios tio{};
+  tcgetattr(slaveFd_, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(slaveFd_, TCSANOW, &tio);
+  fcntl(masterFd_, F_SETFL, fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0 || pipe2(capture_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error_ = "cannot create the drive's internal pipes";
+    return false;
+  }
+  if (!options_.linkPath.empty()) {
+    ::unlink(options_.linkPath.c_str());
+    if (::symlink(name, options_.linkPath.c_str()) != 0) {
+      error_ = "cannot create the link " + options_.linkPath + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  ctx_ = modbus_new_rtu(name, static_cast<int>(options_.baud), 'N', 8, 1);
+  if (!ctx_) {
+    error_ = "libmodbus refused the line settings";
+    return false;
+  }
+  modbus_set_slave(asCtx(ctx_), options_.station);
+  modbus_set_socket(asCtx(ctx_), masterFd_);
+  modbus_set_byte_timeout(asCtx(ctx_), 0, 100000);
+  lastStatus_ = std::chrono::steady_clock::now();
+  thread_ = std::thread([this] { serve(); });
+  return true;
+}
+
+void DriveSim::stop() {
+  stopping_ = true;
+  if (wakeFd_ >= 0) {
+    uint64_t one = 1;
+    (void)!::write(wakeFd_, &one, sizeof one);
+  }
+  if (thread_.joinable()) thread_.join();
+  if (ctx_) {
+    modbus_set_socket(asCtx(ctx_), -1);
+    modbus_free(asCtx(ctx_));
+    ctx_ = nullptr;
+  }
+  for (int* fd : {&masterFd_, &slaveFd_, &wakeFd_, &capture_[0], &capture_[1]}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  if (!options_.linkPath.empty()) ::unlink(options_.linkPath.c_str());
+}
+
+void DriveSim::dropDevice() {
+  std::lock_guard g(mutex_);
+  ::close(masterFd_);
+  ::close(slaveFd_);
+  masterFd_ = slaveFd_ = -1;
+  if (!options_.linkPath.empty()) ::unlink(options_.linkPath.c_str());
+}
+
+void DriveSim::inject(const Fault& fault) {
+  std::lock_guard g(mutex_);
+  faults_.push_back(fault);
+}
+
+void DriveSim::clearFaults() {
+  std::lock_guard g(mutex_);
+  faults_.clear();
+}
+
+uint16_t DriveSim::reg(int n) const {
+  std::lock_guard g(mutex_);
+  return n >= 0 && n < kRegisterCount ? asMap(mapping_)->tab_registers[n] : 0;
+}
+
+void DriveSim::setReg(int n, uint16_t value) { setRegs(n, {value}); }
+
+void DriveSim::setRegs(int first, const std::vector<uint16_t>& values) {
+  std::lock_guard g(mutex_);
+  for (size_t k = 0; k < values.size(); ++k)
+    if (first + static_cast<int>(k) >= 0 && first + static_cast<int>(k) < kRegisterCount)
+      asMap(mapping_)->tab_registers[first + k] = values[k];
+}
+
+std::vector<uint8_t> DriveSim::lastRequest() const {
+  std::lock_guard g(mutex_);
+  return lastRequest_;
+}
+
+bool DriveSim::waitForLateReplies(uint64_t count, int timeoutMs) {
+  std::unique_lock g(lateMutex_);
+  return lateSent_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return lateReplies_ >= count; });
+}
+
+bool DriveSim::sleepMs(int ms) {
+  pollfd wake{wakeFd_, POLLIN, 0};
+  return ::poll(&wake, 1, ms) == 0 && !stopping_;
+}
+
+// Writes bytes to the line. Paced, byte k leaves when its time on the wire has come, the
+// request's own wire time (extraWireBytes) counted first, as a real drive cannot answer
+// before the request has reached it.
+bool DriveSim::sendBytes(const std::vector<uint8_t>& bytes, bool paced, double extraWireBytes) {
+  using namespace std::chrono;
+  auto start = steady_clock::now();
+  double byteTime = 10.0 / static_cast<double>(options_.baud);  // seconds, 1 start + 8 data + 1 stop
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    size_t upTo = bytes.size();
+    if (paced) {
+      double elapsed = duration<double>(steady_clock::now() - start).count();
+      double due = elapsed / byteTime - extraWireBytes;  // bytes whose time has come
+      upTo = std::min(bytes.size(), static_cast<size_t>(std::max(0.0, due)));
+      if (upTo <= sent) {
+        auto next = start + duration_cast<steady_clock::duration>(duration<double>((extraWireBytes + sent + 1) * byteTime));
+        std::this_thread::sleep_until(next);
+        continue;
+      }
+    }
+    ssize_t n = ::write(masterFd_, bytes.data() + sent, upTo - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd fds[2] = {{masterFd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      if (::poll(fds, 2, 100) > 0 && fds[1].revents) return false;
+    } else {
+      return false;
+    }
+  }
+  replies_++;
+  return true;
+}
+
+void DriveSim::serve() {
+  uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
+  while (!stopping_ && masterFd_ >= 0) {
+    pollfd fds[2] = {{masterFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    if (fds[1].revents || stopping_) break;
+    if (!(fds[0].revents & POLLIN)) continue;
+    int length = modbus_receive(asCtx(ctx_), request);
+    if (length <= 0) continue;  // another station's request, or a frame with a bad CRC: no reply
+    handleRequest(request, length);
+  }
+}
+
+std::vector<uint8_t> DriveSim::buildReply(const uint8_t* request, int length) {
+  // libmodbus answers into our capture pipe; we take its reply from there and send it ourselves,
+  // so that faults and pacing can be applied to it.
+  modbus_set_socket(asCtx(ctx_), capture_[1]);
+  int replyLength = modbus_reply(asCtx(ctx_), request, length, asMap(mapping_));
+  modbus_set_socket(asCtx(ctx_), masterFd_);
+  std::vector<uint8_t> reply(std::max(replyLength, 0));
+  if (replyLength > 0) {
+    ssize_t got = ::read(capture_[0], reply.data(), reply.size());
+    reply.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  }
+  return reply;
+}
+
+void DriveSim::handleRequest(const uint8_t* request, int length) {
+  std::vector<uint8_t> reply;
+  std::vector<uint8_t> held;
+  Fault fault;
+  bool faulty = false;
+  {
+    std::lock_guard g(mutex_);
+    lastRequest_.assign(request, request + length);
+    updateStatus();
+    reply = buildReply(request, length);
+    uint8_t function = request[1];
+    if (function == 0x06) afterWrite(request[2] << 8 | request[3], 1);
+    if (function == 0x10) afterWrite(request[2] << 8 | request[3], request[4] << 8 | request[5]);
+    if (!faults_.empty()) {
+      fault = faults_.front();
+      faulty = true;
+      if (--faults_.front().times <= 0) faults_.pop_front();
+    }
+    held.swap(heldReply_);
+  }
+  requests_++;
+  if (!held.empty() && !sendBytes(held, false, 0)) return;
+  if (faulty) {
+    switch (fault.kind) {
+      case FaultKind::Silence: return;
+      case FaultKind::DeviceGone: dropDevice(); return;
+      case FaultKind::OtherStation:
+        reply.resize(reply.size() - 2);
+        reply[0] = static_cast<uint8_t>(reply[0] + 1);
+        appendCrc(reply);
+        break;
+      case FaultKind::BadCrc: reply.back() ^= 0x5A; break;
+      case FaultKind::ShortReply: reply.resize(reply.size() / 2); break;
+      case FaultKind::ExceptionReply:
+        reply = {request[0], static_cast<uint8_t>(request[1] | 0x80), 0x04};
+        appendCrc(reply);
+        break;
+      case FaultKind::Garbage:
+        for (size_t k = 0; k < reply.size(); ++k) reply[k] = static_cast<uint8_t>(0xA5 ^ (k * 37));
+        break;
+      case FaultKind::AlterByte:
+        if (fault.byteIndex >= 0 && fault.byteIndex + 2 < static_cast<int>(reply.size())) {
+          reply.resize(reply.size() - 2);
+          reply[fault.byteIndex] ^= fault.xorMask;
+          appendCrc(reply);
+        }
+        break;
+      case FaultKind::LateBytes:
+        if (fault.delayMs == 0) {
+          std::lock_guard g(mutex_);
+          heldReply_ = reply;
+          return;
+        }
+        if (!sleepMs(fault.delayMs) || !sendBytes(reply, false, 0)) return;
+        {
+          std::lock_guard g(lateMutex_);
+          ++lateReplies_;
+        }
+        lateSent_.notify_all();
+        return;
+    }
+  }
+  sendBytes(reply, options_.pace, options_.pace ? length : 0);
+}
+
+// Called under mutex_ after a write has been stored.
+void DriveSim::afterWrite(int first, int count) {
+  for (int r = first; r < first + count && r < kRegisterCount; ++r) runCommand(r);
+}
+
+void DriveSim::runCommand(int reg) {
+  uint16_t* regs = asMap(mapping_)->tab_registers;
+  uint16_t value = regs[reg];
+  switch (reg) {
+    case kCmdSave:
+    case kCmdSoftReset:
+      if (value == 1) regs[reg] = 0;
+      break;
+    case kCmdFactoryReset:
+      if (value == 1) {
+        size_t n = std::min<size_t>(options_.parameterDefaults.size(), kParamCount);
+        std::fill(regs, regs + kParamCount, 0);
+        std::copy_n(options_.parameterDefaults.begin(), n, regs);
+        regs[1] = options_.modelCode;
+        regs[2] = options_.firmware;
+        regs[reg] = 0;
+      }
+      break;
+    case kCmdClearMultiturn:
+    case kCmdClearEncoderError:
+      if (value == 1) {
+        regs[kEncoderStatus] = regs[kEncoderStatus + 1] = 0;
+        regs[reg] = 0;
+      }
+      break;
+    case kCmdClearFaults:
+      if (value == 1) {
+        std::fill(regs + kFaultHistory, regs + kFaultHistory + 100, 0);
+        regs[kAlarm] = 0;
+        regs[reg] = 0;
+      }
+      break;
+    case kMotionCmd:
+      motionCmd_ = value <= 4 ? value : 0;
+      break;
+    case kCurrentStep:
+      if (value == 1) {
+        fillCurrentStep();
+        regs[reg] = 0;
+      }
+      break;
+    case kScopeFlag:
+      if (value == 1) {
+        fillRecorder();
+        regs[reg] = 2;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The recorder layout follows the model code and firmware in registers 1 and 2:
+// legacy (firmware below 200): 400 16-bit samples per channel at 1600 and 2000;
+// extended (newer firmware on some series): 2000 32-bit samples per channel from 30000;
+// standard otherwise: 400 32-bit samples per channel at 1600 and 2400.
+void DriveSim::fillRecorder() {
+  uint16_t* regs = asMap(mapping_)->tab_registers;
+  int model = regs[1], firmware = regs[2];
+  int ch1 = regs[kScopeCh1], ch2 = regs[kScopeCh2], rate = regs[kScopeRate];
+  ++captureCount_;
+  bool extended = (model >= 16 && model <= 22 && firmware >= 340) ||
+                  (((model >= 64 && model <= 70) || (model >= 80 && model <= 86) || (model >= 96 && model <= 102)) &&
+                   firmware >= 312);
+  if (firmware < 200) {
+    for (int i = 0; i < 400; ++i) {
+      putWord(regs, kSampleArea + i, static_cast<uint16_t>(signalSample(ch1, i, rate, captureCount_)));
+      putWord(regs, kSampleArea + 400 + i, static_cast<uint16_t>(signalSample(ch2, i, rate, captureCount_)));
+    }
+  } else {
+    int samples = extended ? 2000 : 400;
+    int base = extended ? kSampleAreaExt : kSampleArea;
+    for (int i = 0; i < samples; ++i) {
+      putLong(regs, base + 2 * i, signalSample(ch1, i, rate, captureCount_));
+      putLong(regs, base + 2 * samples + 2 * i, signalSample(ch2, i, rate, captureCount_));
+    }
+  }
+}
+
+// Current step: 400 command samples at 1600 (a step to 1000 at sample 50) and the measured
+// current at 2000, a first-order answer to it.
+void DriveSim::fillCurrentStep() {
+  uint16_t* regs = asMap(mapping_)->tab_registers;
+  for (int i = 0; i < 400; ++i) {
+    int16_t command = i >= 50 ? 1000 : 0;
+    int16_t measured = i >= 50 ? static_cast<int16_t>(std::lround(1000.0 * (1 - std::exp(-(i - 50) / 12.0)))) : 0;
+    putWord(regs, kSampleArea + i, static_cast<uint16_t>(command));
+    putWord(regs, kSampleArea + 400 + i, static_cast<uint16_t>(measured));
+  }
+}
+
+// Called under mutex_ before each request: the motor follows the motion command.
+void DriveSim::updateStatus() {
+  auto now = std::chrono::steady_clock::now();
+  double dt = std::chrono::duration<double>(now - lastStatus_).count();
+  lastStatus_ = now;
+  static const double targets[] = {0, 500, -500, 1500, -1500};
+  double target = targets[motionCmd_];
+  double step = 3000.0 * dt;  // rpm per second
+  double before = speed_;
+  speed_ = std::abs(target - speed_) <= step ? target : speed_ + (target > speed_ ? step : -step);
+  commandPosition_ += target / 60.0 * kPulsesPerRev * dt;
+  position_ += speed_ / 60.0 * kPulsesPerRev * dt;
+  uint16_t* regs = asMap(mapping_)->tab_registers;
+  double torque = dt > 0 ? (speed_ - before) / dt / 30.0 : 0;
+  putWord(regs, kStatus + 0, motionCmd_ != 0 || speed_ != 0 ? 1 : 0);
+  putWord(regs, kStatus + 1, static_cast<uint16_t>(static_cast<int16_t>(std::lround(speed_))));
+  putWord(regs, kStatus + 2, static_cast<uint16_t>(static_cast<int16_t>(target)));
+  putWord(regs, kStatus + 3, static_cast<uint16_t>(static_cast<int16_t>(std::lround(torque))));
+  putWord(regs, kStatus + 4, static_cast<uint16_t>(static_cast<int16_t>(std::lround(torque))));
+  putWord(regs, kStatus + 5, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::abs(torque) / 2))));
+  putLong(regs, kStatus + 7, static_cast<int32_t>(std::llround(commandPosition_)));
+  putLong(regs, kStatus + 11, static_cast<int32_t>(std::llround(position_)));
+  putLong(regs, kStatus + 15, static_cast<int32_t>(std::llround(commandPosition_ - position_)));
+  double turns = position_ / kPulsesPerRev;
+  int32_t mech = static_cast<int32_t>(std::llround((turns - std::floor(turns)) * kPulsesPerRev));
+  putLong(regs, kStatus + 21, mech);
+  putWord(regs, kStatus + 23, static_cast<uint16_t>((mech * 5) % 10000));  // 5 pole pairs
+}
+
+}  // namespace drivesim

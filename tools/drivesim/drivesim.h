@@ -1,0 +1,130 @@
+// A simulated servo drive: a Modbus RTU slave (libmodbus) serving a pseudo-terminal.
+//
+// Tests start it in-process; the command-line program `drivesim` wraps the same class.
+// The drive holds the 50,000-register image, answers 03, 06 and 16, runs the commands of
+// the command block when 1 is written to them, fills its recorder, moves its status block
+// while a motion runs, and keeps a fault history. Faults can be injected for the next replies.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace drivesim {
+
+enum class FaultKind {
+  Silence,         // no reply at all
+  OtherStation,    // the reply carries another station address (and a right CRC)
+  BadCrc,          // the reply's last byte is changed
+  ShortReply,      // only the first half of the reply is sent
+  ExceptionReply,  // an exception reply (function | 0x80, code 4) instead of the answer
+  LateBytes,       // the reply is held back: sent after delayMs, or when delayMs is 0,
+                   // just before the reply to the next request
+  Garbage,         // bytes of no meaning, as many as the reply would have had
+  DeviceGone,      // the pseudo-terminal is closed: the port vanishes
+  AlterByte,       // byte byteIndex of the reply is XORed with xorMask, the CRC made right again
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::Silence;
+  int times = 1;  // number of replies affected
+  int delayMs = 0;
+  int byteIndex = 1;
+  uint8_t xorMask = 0x01;
+};
+
+struct Options {
+  int station = 1;
+  uint16_t modelCode = 18;  // 16 * series + power index
+  uint16_t firmware = 300;
+  long baud = 38400;
+  bool pace = false;       // deliver replies at the pace of the line at `baud`
+  std::string linkPath;    // when set, a symbolic link to the pseudo-terminal is made here
+  // Parameter defaults for registers 0.. (at most 1100 words); registers 1 and 2 are then
+  // set from modelCode and firmware.
+  std::vector<uint16_t> parameterDefaults;
+};
+
+class DriveSim {
+ public:
+  explicit DriveSim(Options options = {});
+  ~DriveSim();
+  DriveSim(const DriveSim&) = delete;
+  DriveSim& operator=(const DriveSim&) = delete;
+
+  // Opens the pseudo-terminal and starts serving. False with error() set when it cannot.
+  bool start();
+  void stop();
+  const std::string& ptyPath() const { return ptyPath_; }
+  const std::string& error() const { return error_; }
+
+  void inject(const Fault& fault);
+  void clearFaults();
+
+  uint16_t reg(int n) const;
+  void setReg(int n, uint16_t value);
+  void setRegs(int first, const std::vector<uint16_t>& values);
+
+  // The last request addressed to this station, as received (CRC included).
+  std::vector<uint8_t> lastRequest() const;
+  uint64_t requestCount() const { return requests_.load(); }
+  // Replies written to the line in full (faulty ones included).
+  uint64_t replyCount() const { return replies_.load(); }
+  // Waits until `count` delayed replies have been sent; false when the wait ran out.
+  bool waitForLateReplies(uint64_t count, int timeoutMs);
+
+ private:
+  void serve();
+  void handleRequest(const uint8_t* request, int length);
+  std::vector<uint8_t> buildReply(const uint8_t* request, int length);
+  void afterWrite(int first, int count);
+  void runCommand(int reg);
+  void fillRecorder();
+  void fillCurrentStep();
+  void updateStatus();
+  void presetRegisters();
+  bool sendBytes(const std::vector<uint8_t>& bytes, bool paced, double extraWireBytes);
+  bool sleepMs(int ms);  // false when stopping
+  void dropDevice();
+
+  Options options_;
+  std::string ptyPath_;
+  std::string error_;
+  int masterFd_ = -1;
+  int slaveFd_ = -1;  // kept open so that the line stays up between the clients' opens
+  int wakeFd_ = -1;
+  int capture_[2] = {-1, -1};  // pipe that receives libmodbus's replies before we send them
+  void* ctx_ = nullptr;         // modbus_t
+  void* mapping_ = nullptr;     // modbus_mapping_t
+
+  mutable std::mutex mutex_;  // guards the registers, the faults and the requests seen
+  std::deque<Fault> faults_;
+  std::vector<uint8_t> lastRequest_;
+  std::vector<uint8_t> heldReply_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<uint64_t> requests_{0};
+  std::atomic<uint64_t> replies_{0};
+  std::mutex lateMutex_;
+  std::condition_variable lateSent_;
+  uint64_t lateReplies_ = 0;
+
+  // Motion model behind the status block.
+  int motionCmd_ = 0;
+  double speed_ = 0;     // rpm
+  double position_ = 0;  // encoder pulses
+  double commandPosition_ = 0;
+  std::chrono::steady_clock::time_point lastStatus_{};
+  int captureCount_ = 0;
+};
+
+// CRC-16/MODBUS, table driven (independent of the program's own).
+uint16_t crc16(const uint8_t* bytes, size_t length);
+
+}  // namespace drivesim
