@@ -1,0 +1,3 @@
+#include "shell/lang.h"
+
+int LangID = 0;
