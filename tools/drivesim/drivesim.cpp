@@ -121,7 +121,7 @@ bool DriveSim::start() {
   tcsetattr(slaveFd_, TCSANOW, &tio);
   fcntl(masterFd_, F_SETFL, fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0 || pipe2(capture_, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (wakeFd_ < 0 || pipe2(capture_, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(requestPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     error_ = "cannot create the drive's internal pipes";
     return false;
   }
@@ -138,7 +138,7 @@ bool DriveSim::start() {
     return false;
   }
   modbus_set_slave(asCtx(ctx_), options_.station);
-  modbus_set_socket(asCtx(ctx_), masterFd_);
+  modbus_set_socket(asCtx(ctx_), requestPipe_[0]);
   modbus_set_byte_timeout(asCtx(ctx_), 0, 100000);
   lastStatus_ = std::chrono::steady_clock::now();
   thread_ = std::thread([this] { serve(); });
@@ -157,7 +157,7 @@ void DriveSim::stop() {
     modbus_free(asCtx(ctx_));
     ctx_ = nullptr;
   }
-  for (int* fd : {&masterFd_, &slaveFd_, &wakeFd_, &capture_[0], &capture_[1]}) {
+  for (int* fd : {&masterFd_, &slaveFd_, &wakeFd_, &capture_[0], &capture_[1], &requestPipe_[0], &requestPipe_[1]}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
@@ -245,16 +245,53 @@ bool DriveSim::sendBytes(const std::vector<uint8_t>& bytes, bool paced, double e
   return true;
 }
 
+// The line is framed here, not by libmodbus: libmodbus, after ignoring a request for another
+// station, takes the next frame for that station's reply and drops it, which on a line with
+// no other station would swallow our own next request. Frames for this station go to
+// libmodbus through a pipe; it checks their CRC and builds the answer.
 void DriveSim::serve() {
+  std::vector<uint8_t> pending;
   uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
   while (!stopping_ && masterFd_ >= 0) {
+    // A frame left incomplete for 20 ms is noise: drop it and wait for the next one.
     pollfd fds[2] = {{masterFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    int ready = ::poll(fds, 2, pending.empty() ? -1 : 20);
+    if (ready < 0 && errno != EINTR) break;
     if (fds[1].revents || stopping_) break;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int length = modbus_receive(asCtx(ctx_), request);
-    if (length <= 0) continue;  // another station's request, or a frame with a bad CRC: no reply
-    handleRequest(request, length);
+    if (ready == 0) {
+      pending.clear();
+      continue;
+    }
+    uint8_t chunk[512];
+    ssize_t n = ::read(masterFd_, chunk, sizeof chunk);
+    if (n <= 0) continue;
+    pending.insert(pending.end(), chunk, chunk + n);
+    size_t length;
+    while (!pending.empty() && (length = frameLength(pending)) <= pending.size()) {
+      if (pending[0] == options_.station && length <= sizeof request) {
+        std::copy_n(pending.begin(), length, request);
+        (void)!::write(requestPipe_[1], request, length);
+        int received = modbus_receive(asCtx(ctx_), request);
+        // Whatever libmodbus left of a frame it could not make sense of must not start the next.
+        uint8_t rest[MODBUS_RTU_MAX_ADU_LENGTH];
+        while (::read(requestPipe_[0], rest, sizeof rest) > 0) {
+        }
+        if (received > 0) handleRequest(request, received);
+      }
+      pending.erase(pending.begin(), pending.begin() + static_cast<long>(length));
+    }
+  }
+}
+
+// The length of the request frame at the head of `bytes`, once enough of it has come to tell;
+// SIZE_MAX before that. Functions other than 03, 06 and 16 are taken as all that has come.
+size_t DriveSim::frameLength(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 2) return SIZE_MAX;
+  switch (bytes[1]) {
+    case 0x03:
+    case 0x06: return 8;
+    case 0x10: return bytes.size() < 7 ? SIZE_MAX : 9 + static_cast<size_t>(bytes[6]);
+    default: return bytes.size();
   }
 }
 
@@ -263,7 +300,7 @@ std::vector<uint8_t> DriveSim::buildReply(const uint8_t* request, int length) {
   // so that faults and pacing can be applied to it.
   modbus_set_socket(asCtx(ctx_), capture_[1]);
   int replyLength = modbus_reply(asCtx(ctx_), request, length, asMap(mapping_));
-  modbus_set_socket(asCtx(ctx_), masterFd_);
+  modbus_set_socket(asCtx(ctx_), requestPipe_[0]);
   std::vector<uint8_t> reply(std::max(replyLength, 0));
   if (replyLength > 0) {
     ssize_t got = ::read(capture_[0], reply.data(), reply.size());

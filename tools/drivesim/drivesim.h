@@ -81,6 +81,7 @@ class DriveSim {
 
  private:
   void serve();
+  static size_t frameLength(const std::vector<uint8_t>& bytes);
   void handleRequest(const uint8_t* request, int length);
   std::vector<uint8_t> buildReply(const uint8_t* request, int length);
   void afterWrite(int first, int count);
@@ -99,7 +100,8 @@ class DriveSim {
   int masterFd_ = -1;
   int slaveFd_ = -1;  // kept open so that the line stays up between the clients' opens
   int wakeFd_ = -1;
-  int capture_[2] = {-1, -1};  // pipe that receives libmodbus's replies before we send them
+  int capture_[2] = {-1, -1};      // pipe that receives libmodbus's replies before we send them
+  int requestPipe_[2] = {-1, -1};  // pipe that hands libmodbus the requests for this station
   void* ctx_ = nullptr;         // modbus_t
   void* mapping_ = nullptr;     // modbus_mapping_t
 
