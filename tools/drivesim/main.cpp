@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "params/pa_table.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -45,6 +46,8 @@ bool parseFault(const std::string& text, drivesim::Fault& fault) {
 
 int main(int argc, char** argv) {
   drivesim::Options options;
+  // The parameter set starts at the defaults the program's descriptor tables give.
+  for (int reg = 0; reg < PARAM_REG_COUNT; ++reg) options.parameterDefaults.push_back(ParamDefault(reg));
   std::vector<drivesim::Fault> faults;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
