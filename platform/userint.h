@@ -243,6 +243,7 @@ constexpr int VAL_NEXT = -2;
 constexpr int VAL_PREV = -3;
 
 // Tables.
+constexpr int VAL_USE_MASTER_CELL_TYPE = -1;  // InsertTableRows: each new cell as its column says
 constexpr int VAL_TO_END = -1;                // DeleteTableRows count: every row from the index on
 constexpr int VAL_COLUMN_MAJOR = 0;           // SetTableCellRangeVals fill orders
 constexpr int VAL_ROW_MAJOR = 1;

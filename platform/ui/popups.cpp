@@ -1,0 +1,154 @@
+// Pop-ups and file dialogs as requests to the view, and the date and time of console lines.
+#include <cmath>
+#include <ctime>
+#include <future>
+#include <sys/time.h>
+
+#include "platform/ui/internal.h"
+
+using namespace tvx::ui;
+using namespace tvx::ui::detail;
+
+namespace {
+
+// The view answers on the main thread; a worker's request is carried there and waited for.
+PopupAnswer ask(const PopupRequest& request) {
+  View* v = view();
+  if (v->PopupsFromAnyThread() || IsMainThread()) return v->ShowPopup(request);
+  auto answer = std::make_shared<std::promise<PopupAnswer>>();
+  std::future<PopupAnswer> f = answer->get_future();
+  post([request, answer] { answer->set_value(view()->ShowPopup(request)); });
+  return f.get();
+}
+
+int fileDialog(PopupRequest r, char* pathName, std::size_t size) {
+  r.kind = PopupRequest::Kind::FileSelect;
+  PopupAnswer a = ask(r);
+  if (a.result == VAL_NO_FILE_SELECTED || a.path.empty()) {
+    if (pathName && size) pathName[0] = 0;
+    return VAL_NO_FILE_SELECTED;
+  }
+  // A path that does not fit the caller's buffer would name another file: refuse it.
+  if (!pathName || a.path.size() >= size) {
+    if (pathName && size) pathName[0] = 0;
+    return UIE_BUFFER_TOO_SMALL;
+  }
+  copyText(a.path, pathName, size);
+  return a.result;
+}
+
+}  // namespace
+
+int MessagePopup(const char* title, const char* message) {
+  PopupRequest r;
+  r.kind = PopupRequest::Kind::Message;
+  r.title = title ? title : "";
+  r.text = message ? message : "";
+  ask(r);
+  return 0;
+}
+
+int ConfirmPopup(const char* title, const char* message) {
+  PopupRequest r;
+  r.kind = PopupRequest::Kind::YesNo;
+  r.title = title ? title : "";
+  r.text = message ? message : "";
+  return ask(r).result ? 1 : 0;
+}
+
+int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style) {
+  (void)owner;
+  if ((style & 0xF) == MB_YESNO) return ConfirmPopup(caption, text) ? IDYES : IDNO;
+  MessagePopup(caption, text);
+  return IDOK;
+}
+
+int FileSelectPopup(const char* defaultDirectory, const char* defaultFileSpec, const char* fileTypeList,
+                    const char* title, int buttonLabel, int restrictDirectory, int restrictExtension,
+                    int allowCancel, int allowMakeDirectory, char* pathName, std::size_t size) {
+  PopupRequest r;
+  r.defaultDirectory = defaultDirectory ? defaultDirectory : "";
+  r.defaultFileSpec = defaultFileSpec ? defaultFileSpec : "";
+  r.fileTypeList = fileTypeList ? fileTypeList : "";
+  r.title = title ? title : "";
+  r.buttonLabel = buttonLabel;
+  r.restrictDirectory = restrictDirectory != 0;
+  r.restrictExtension = restrictExtension != 0;
+  r.allowCancel = allowCancel != 0;
+  r.allowMakeDirectory = allowMakeDirectory != 0;
+  r.mustExist = buttonLabel == VAL_LOAD_BUTTON;
+  return fileDialog(r, pathName, size);
+}
+
+int FileSelectPopupEx(const char* defaultDirectory, const char* defaultFileSpec, const char* fileTypeList,
+                      const char* title, int buttonLabel, int restrictDirectory, int restrictExtension,
+                      char* pathName, std::size_t size) {
+  PopupRequest r;
+  r.defaultDirectory = defaultDirectory ? defaultDirectory : "";
+  r.defaultFileSpec = defaultFileSpec ? defaultFileSpec : "";
+  r.fileTypeList = fileTypeList ? fileTypeList : "";
+  r.title = title ? title : "";
+  r.buttonLabel = buttonLabel;
+  r.restrictDirectory = restrictDirectory != 0;
+  r.restrictExtension = restrictExtension != 0;
+  r.mustExist = true;
+  return fileDialog(r, pathName, size);
+}
+
+int GetCurrentDateTime(double* dateTime) {
+  if (!dateTime) return UIE_BAD_VALUE;
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  *dateTime = double(tv.tv_sec) + tv.tv_usec / 1e6;
+  return 0;
+}
+
+int FormatDateTimeString(double dateTime, const char* format, char* buffer, std::size_t size) {
+  if (!format || !buffer || size == 0) return UIE_BAD_VALUE;
+  double whole = std::floor(dateTime);
+  int millis = static_cast<int>(std::lround((dateTime - whole) * 1000));
+  if (millis >= 1000) {   // rounding reached the next second
+    whole += 1;
+    millis -= 1000;
+  }
+  std::time_t t = static_cast<std::time_t>(whole);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::string out;
+  char num[16];
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    bool noPad = false;
+    if (p[1] == '#') {
+      noPad = true;
+      ++p;
+    }
+    char spec = p[1];
+    if (!spec) {
+      out += '%';
+      break;
+    }
+    ++p;
+    auto two = [&](int v) {
+      std::snprintf(num, sizeof num, noPad ? "%d" : "%02d", v);
+      out += num;
+    };
+    switch (spec) {
+      case 'H': two(tm.tm_hour); break;
+      case 'M': two(tm.tm_min); break;
+      case 'S': two(tm.tm_sec); break;
+      case 'd': two(tm.tm_mday); break;
+      case 'm': two(tm.tm_mon + 1); break;
+      case 'Y': std::snprintf(num, sizeof num, "%04d", tm.tm_year + 1900); out += num; break;
+      case 'y': two(tm.tm_year % 100); break;
+      case 'f': std::snprintf(num, sizeof num, "%03d", millis); out += num; break;
+      case '%': out += '%'; break;
+      default: out += '%'; out += spec; break;
+    }
+  }
+  copyText(out, buffer, size);
+  return out.size() >= size ? UIE_BUFFER_TOO_SMALL : int(out.size());
+}

@@ -1,0 +1,486 @@
+// The user-interface model driven through the headless view.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/userint.h"
+
+namespace hl = tvx::headless;
+
+namespace {
+
+struct Seen {
+  int panel, control, event, d1, d2;
+  std::thread::id thread;
+};
+std::mutex seenMutex;
+std::vector<Seen> seen;
+
+void record(int panel, int control, int event, int d1, int d2) {
+  std::lock_guard g(seenMutex);
+  seen.push_back({panel, control, event, d1, d2, std::this_thread::get_id()});
+}
+
+std::vector<Seen> takeSeen() {
+  std::lock_guard g(seenMutex);
+  auto out = seen;
+  seen.clear();
+  return out;
+}
+
+}  // namespace
+
+int TestCtrlCB(int panel, int control, int event, void*, int d1, int d2) {
+  record(panel, control, event, d1, d2);
+  return 0;
+}
+TORVEXA_CALLBACK(TestCtrlCB);
+
+int TestTimerCB(int panel, int control, int event, void*, int d1, int d2) {
+  record(panel, control, event, d1, d2);
+  return 0;
+}
+TORVEXA_CALLBACK(TestTimerCB);
+
+int TestPanelCB(int panel, int event, void*, int d1, int d2) {
+  record(panel, 0, event, d1, d2);
+  if (event == EVENT_CLOSE) QuitUserInterface(7);
+  return 0;
+}
+TORVEXA_CALLBACK(TestPanelCB);
+
+void TestMenuCB(int menuBar, int item, void*, int panel) { record(panel, item, -menuBar, 0, 0); }
+TORVEXA_CALLBACK(TestMenuCB);
+
+namespace {
+
+const std::string kFixture = std::string(TORVEXA_SOURCE_DIR) + "/tests/ui/fixtures/model.uir";
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view = &hl::Install();
+    char arg0[] = "model_test";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
+    takeSeen();
+    top = LoadPanel(0, kFixture.c_str(), 1);
+    ASSERT_GT(top, 0) << GetLastPanelFileError();
+    DisplayPanel(top);
+  }
+  hl::HeadlessView* view = nullptr;
+  int top = 0;
+};
+
+TEST_F(ModelTest, PanelsLoadByNumberWithParentsAndDiscardTakesChildren) {
+  EXPECT_EQ(top, 1);   // the first panel loaded is handle 1
+  int page = 0;
+  ASSERT_EQ(GetPanelHandleFromTabPage(top, 6, 0, &page), 0);
+  int parent = -1;
+  GetPanelAttribute(page, ATTR_PANEL_PARENT, &parent);
+  EXPECT_EQ(parent, top);
+  EXPECT_EQ(hl::CtrlText(page, 2), "abc");
+
+  int child = LoadPanel(top, kFixture.c_str(), 2);
+  ASSERT_GT(child, page);
+  GetPanelAttribute(child, ATTR_PANEL_PARENT, &parent);
+  EXPECT_EQ(parent, top);
+  EXPECT_EQ(GetPanelHandleFromTabPage(top, 6, 1, &page), UIE_INDEX_OUT_OF_RANGE);
+
+  ASSERT_EQ(DiscardPanel(top), 0);
+  int v = 0;
+  EXPECT_EQ(GetPanelAttribute(child, ATTR_VISIBLE, &v), UIE_BAD_PANEL_HANDLE);
+  EXPECT_EQ(SetCtrlVal(page, 2, "x"), UIE_BAD_PANEL_HANDLE);
+}
+
+TEST_F(ModelTest, PanelFileFaultsAreReportedWithTheirPlace) {
+  struct Case {
+    const char* name;
+    std::string content;   // empty: no file at all
+    int number;
+    int code;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"missing file", "", 1, UIE_FILE_NOT_FOUND, "cannot be found"},
+      {"not well formed", "<panelfile><panel number=\"1\">", 1, UIE_BAD_FILE_FORMAT, "not well formed"},
+      {"no such panel", "<panelfile><panel number=\"1\"/></panelfile>", 4, UIE_PANEL_NOT_FOUND, "panel 4"},
+      {"unknown kind", "<panelfile><panel number=\"1\"><control number=\"2\" kind=\"dial\"/></panel></panelfile>", 1,
+       UIE_BAD_FILE_FORMAT, "dial"},
+      {"repeated control", "<panelfile><panel number=\"1\"><control number=\"2\" kind=\"led\"/>"
+                           "<control number=\"2\" kind=\"led\"/></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "unique"},
+  };
+  for (const Case& c : cases) {
+    std::string path = ::testing::TempDir() + "/fault_" + std::to_string(&c - cases) + ".uir";
+    std::remove(path.c_str());
+    if (!c.content.empty()) std::ofstream(path) << c.content;
+    EXPECT_EQ(LoadPanel(0, path.c_str(), c.number), c.code) << c.name;
+    EXPECT_NE(GetLastPanelFileError().find(c.mentions), std::string::npos) << c.name << ": " << GetLastPanelFileError();
+  }
+  // A callback name with no function is refused when the panel is loaded, naming it.
+  EXPECT_EQ(LoadPanel(0, kFixture.c_str(), 3), UIE_CALLBACK_NOT_FOUND);
+  EXPECT_NE(GetLastPanelFileError().find("NoSuchFunction"), std::string::npos);
+  EXPECT_NE(GetLastPanelFileError().find("UNBOUND_BUTTON"), std::string::npos);
+}
+
+TEST_F(ModelTest, NumericsKeepTheirDataTypeAndPersonsAreHeldToTheRange) {
+  // Unsigned 16-bit: the program's -1 is stored as C stores it.
+  ASSERT_EQ(SetCtrlVal(top, 1, -1), 0);
+  unsigned short u = 0;
+  GetCtrlVal(top, 1, &u);
+  EXPECT_EQ(u, 65535);
+  int i = 0;
+  GetCtrlVal(top, 1, &i);
+  EXPECT_EQ(i, 65535);
+  char text[8];
+  GetCtrlVal(top, 1, text);
+  EXPECT_STREQ(text, "65535");
+  // A person typing past the maximum gets the maximum, and the callback sees the commit.
+  ASSERT_EQ(hl::Enter(top, 1, 5000.0), 0);
+  GetCtrlVal(top, 1, &u);
+  EXPECT_EQ(u, 1000);
+  auto events = takeSeen();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].event, EVENT_VAL_CHANGED);
+  EXPECT_EQ(events[1].event, EVENT_COMMIT);
+  EXPECT_EQ(events[1].control, 1);
+  // A buffer too small cuts the text and stays terminated.
+  char small[3];
+  GetCtrlVal(top, 10, small);
+  EXPECT_STREQ(small, "he");
+}
+
+TEST_F(ModelTest, TextBoxInsertsOnTopAppendsAtMinusOneAndResets) {
+  InsertTextBoxLine(top, 2, 0, "first");
+  InsertTextBoxLine(top, 2, 0, "second");
+  InsertTextBoxLine(top, 2, -1, "last");
+  InsertTextBoxLine(top, 2, 99, "past the end");
+  EXPECT_EQ(hl::TextBoxLines(top, 2), (std::vector<std::string>{"second", "first", "last", "past the end"}));
+  char line[32];
+  ASSERT_EQ(GetTextBoxLine(top, 2, 1, line), 0);
+  EXPECT_STREQ(line, "first");
+  EXPECT_EQ(GetTextBoxLine(top, 2, 4, line), UIE_INDEX_OUT_OF_RANGE);
+  ResetTextBox(top, 2, "");
+  int n = -1;
+  GetNumTextBoxLines(top, 2, &n);
+  EXPECT_EQ(n, 0);
+  InsertTextBoxLine(top, 2, 0, "only");
+  EXPECT_EQ(hl::TextBoxLines(top, 2), (std::vector<std::string>{"only"}));
+}
+
+TEST_F(ModelTest, RingsSelectByValueAndIndex) {
+  ClearListCtrl(top, 3);
+  int idx = 99;
+  GetCtrlIndex(top, 3, &idx);
+  EXPECT_EQ(idx, -1);
+  for (int k = 0; k < 3; ++k) InsertListItem(top, 3, k, ("COM" + std::to_string(k + 3)).c_str(), k + 3);
+  InsertListItem(top, 3, 0, "COM1", 1);   // inserting before keeps the selected item selected
+  GetCtrlIndex(top, 3, &idx);
+  EXPECT_EQ(idx, 1);
+  ASSERT_EQ(SetCtrlVal(top, 3, 5), 0);
+  GetCtrlIndex(top, 3, &idx);
+  EXPECT_EQ(idx, 3);
+  int value = 0;
+  GetCtrlVal(top, 3, &value);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(SetCtrlVal(top, 3, 42), UIE_BAD_VALUE);   // no item with that value: selection kept
+  GetCtrlIndex(top, 3, &idx);
+  EXPECT_EQ(idx, 3);
+  char label[16];
+  GetLabelFromIndex(top, 3, 0, label);
+  EXPECT_STREQ(label, "COM1");
+  GetIndexFromValue(top, 3, &idx, 4);
+  EXPECT_EQ(idx, 2);
+  GetIndexFromValue(top, 3, &idx, 42);
+  EXPECT_EQ(idx, -1);
+}
+
+TEST_F(ModelTest, TableCellsRingsAndTheCellUnderTheMouse) {
+  ASSERT_EQ(InsertTableRows(top, 5, -1, 1, VAL_USE_MASTER_CELL_TYPE), 0);
+  ASSERT_EQ(InsertTableRows(top, 5, -1, 1, VAL_CELL_NUMERIC), 0);   // every cell of this row numeric
+  int type = -1;
+  GetTableCellAttribute(top, 5, MakePoint(2, 4), ATTR_CELL_TYPE, &type);
+  EXPECT_EQ(type, VAL_CELL_NUMERIC);
+  int rows = 0;
+  GetNumTableRows(top, 5, &rows);
+  EXPECT_EQ(rows, 4);
+  SetTableCellAttribute(top, 5, MakePoint(1, 3), ATTR_DATA_TYPE, VAL_SHORT_INTEGER);
+  SetTableCellVal(top, 5, MakePoint(1, 3), 40000);
+  short s = 0;
+  GetTableCellVal(top, 5, MakePoint(1, 3), &s);
+  EXPECT_EQ(s, -25536);
+  // Column 2 comes from the file as text cells.
+  SetTableCellVal(top, 5, MakePoint(2, 3), "name");
+  char text[16];
+  GetTableCellVal(top, 5, MakePoint(2, 3), text);
+  EXPECT_STREQ(text, "name");
+  // A ring cell selects by position; a position past its list is refused and selects nothing new.
+  Point ringCell = MakePoint(1, 2);
+  SetTableCellAttribute(top, 5, ringCell, ATTR_CELL_TYPE, VAL_CELL_RING);
+  InsertTableCellRingItem(top, 5, ringCell, -1, "R");
+  InsertTableCellRingItem(top, 5, ringCell, -1, "RW");
+  EXPECT_EQ(SetTableCellValFromIndex(top, 5, ringCell, 1), 0);
+  GetTableCellVal(top, 5, ringCell, text);
+  EXPECT_STREQ(text, "RW");
+  EXPECT_EQ(SetTableCellValFromIndex(top, 5, ringCell, 2), UIE_INDEX_OUT_OF_RANGE);
+  int pos = -1;
+  GetTableCellRingIndexFromValue(top, 5, ringCell, &pos, "RW");
+  EXPECT_EQ(pos, 1);
+  DeleteTableCellRingItems(top, 5, ringCell, 0, -1);
+  int count = -1;
+  GetNumTableCellRingItems(top, 5, ringCell, &count);
+  EXPECT_EQ(count, 0);
+  // Out of the table.
+  EXPECT_EQ(SetTableCellVal(top, 5, MakePoint(3, 1), 1), UIE_INDEX_OUT_OF_RANGE);
+  EXPECT_EQ(SetTableCellRangeAttribute(top, 5, MakeRect(4, 1, 2, 1), ATTR_CELL_MODE, VAL_INDICATOR),
+            UIE_INDEX_OUT_OF_RANGE);
+  // A right-click reports the mouse as (vertical, horizontal); the table turns it back into the cell.
+  takeSeen();
+  ASSERT_EQ(hl::RightClickCell(top, 5, MakePoint(2, 3)), 0);
+  auto events = takeSeen();
+  ASSERT_EQ(events.size(), 1u);
+  Point cell{};
+  GetTableCellFromPoint(top, 5, MakePoint(events[0].d2, events[0].d1), &cell, nullptr);
+  EXPECT_EQ(cell.x, 2);
+  EXPECT_EQ(cell.y, 3);
+  // A person's edit commits with the row and column.
+  ASSERT_EQ(hl::EditCell(top, 5, MakePoint(1, 4), 12.0), 0);
+  events = takeSeen();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, EVENT_COMMIT);
+  EXPECT_EQ(events[0].d1, 4);
+  EXPECT_EQ(events[0].d2, 1);
+  SetTableCellAttribute(top, 5, MakePoint(1, 4), ATTR_CELL_MODE, VAL_INDICATOR);
+  EXPECT_EQ(hl::EditCell(top, 5, MakePoint(1, 4), 13.0), UIE_NOT_OPERABLE);
+  int v = 0;
+  GetTableCellVal(top, 5, MakePoint(1, 4), &v);
+  EXPECT_EQ(v, 12);
+}
+
+TEST_F(ModelTest, TimersTickOnTheVirtualClock) {
+  hl::Advance(1.6);   // ticks due at 0.5, 1.0 and 1.5
+  auto ticks = takeSeen();
+  ASSERT_EQ(ticks.size(), 3u);
+  for (auto& t : ticks) EXPECT_EQ(t.event, EVENT_TIMER_TICK);
+  // A delay on the main thread passes at once on this clock and lets the timer run meanwhile.
+  DelayWithEventProcessing(1.0);
+  EXPECT_EQ(takeSeen().size(), 2u);
+  EXPECT_NEAR(Timer(), 2.6, 1e-9);
+  SetCtrlAttribute(top, 4, ATTR_ENABLED, 0);
+  hl::Advance(5);
+  EXPECT_TRUE(takeSeen().empty());
+  // Switched on again, the first tick comes one full interval later.
+  SetCtrlAttribute(top, 4, ATTR_ENABLED, 1);
+  hl::Advance(0.4);
+  EXPECT_TRUE(takeSeen().empty());
+  hl::Advance(0.1);
+  EXPECT_EQ(takeSeen().size(), 1u);
+}
+
+TEST_F(ModelTest, ADimmedOrHiddenPanelTakesNoInput) {
+  SetPanelAttribute(top, ATTR_DIMMED, 1);
+  EXPECT_EQ(hl::Toggle(top, 9), UIE_NOT_OPERABLE);
+  EXPECT_EQ(hl::ChooseMenuItem(GetPanelMenuBar(top), 2), UIE_NOT_OPERABLE);
+  int child = LoadPanel(top, kFixture.c_str(), 2);
+  DisplayPanel(child);
+  EXPECT_EQ(hl::Press(child, 2), UIE_NOT_OPERABLE);   // inside the dimmed window
+  SetPanelAttribute(top, ATTR_DIMMED, 0);
+  EXPECT_EQ(hl::Press(child, 2), 0);
+  HidePanel(child);
+  EXPECT_EQ(hl::Press(child, 2), UIE_NOT_OPERABLE);
+  SetCtrlAttribute(top, 9, ATTR_DIMMED, 1);
+  EXPECT_EQ(hl::Toggle(top, 9), UIE_NOT_OPERABLE);
+  int on = -1;
+  GetCtrlVal(top, 9, &on);
+  EXPECT_EQ(on, 0);
+}
+
+TEST_F(ModelTest, MenuItemsCheckDimAndCallTheirFunction) {
+  int bar = GetPanelMenuBar(top);
+  ASSERT_GT(bar, 0);
+  int checked = -1;
+  GetMenuBarAttribute(bar, 3, ATTR_CHECKED, &checked);
+  EXPECT_EQ(checked, 1);
+  SetMenuBarAttribute(bar, 3, ATTR_CHECKED, 0);
+  GetMenuBarAttribute(bar, 3, ATTR_CHECKED, &checked);
+  EXPECT_EQ(checked, 0);
+  takeSeen();
+  ASSERT_EQ(hl::ChooseMenuItem(bar, 2), 0);
+  auto events = takeSeen();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].control, 2);
+  EXPECT_EQ(events[0].panel, top);
+  SetMenuBarAttribute(bar, 2, ATTR_DIMMED, 1);
+  EXPECT_EQ(hl::ChooseMenuItem(bar, 2), UIE_NOT_OPERABLE);
+  EXPECT_EQ(SetMenuBarAttribute(bar, 77, ATTR_DIMMED, 1), UIE_BAD_MENU_ITEM);
+}
+
+void addedItem(int panel, int control, int item, void* data) {
+  record(panel, control, 1000 + item, *static_cast<int*>(data), 0);
+}
+
+TEST_F(ModelTest, ContextMenuItemsAddedInCode) {
+  int data = 77;
+  int item = NewCtrlMenuItem(top, 5, "Add", -1, addedItem, &data);
+  ASSERT_GT(item, 0);
+  EXPECT_EQ(HideBuiltInCtrlMenuItem(top, 5, -4), 0);
+  takeSeen();
+  ASSERT_EQ(hl::ChooseCtrlMenuItem(top, 5, item), 0);
+  auto events = takeSeen();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, 1000 + item);
+  EXPECT_EQ(events[0].d1, 77);
+  EXPECT_EQ(hl::ChooseCtrlMenuItem(top, 5, item + 1), UIE_BAD_MENU_ITEM);
+}
+
+TEST_F(ModelTest, TreeItemsKeepInsertionOrderAndCells) {
+  int obj0 = InsertTreeItem(top, 8, VAL_SIBLING, -1, VAL_LAST, "0x1000:00");
+  int sub1 = InsertTreeItem(top, 8, VAL_CHILD, obj0, VAL_LAST, "0x1000:01");
+  int obj1 = InsertTreeItem(top, 8, VAL_SIBLING, obj0, VAL_LAST, "0x2000:00");
+  int sub2 = InsertTreeItem(top, 8, VAL_CHILD, obj0, VAL_LAST, "0x1000:02");   // lands before obj1
+  EXPECT_EQ(obj0, 0);
+  EXPECT_EQ(sub1, 1);
+  EXPECT_EQ(obj1, 2);
+  EXPECT_EQ(sub2, 2);
+  char label[32];
+  GetLabelFromIndex(top, 8, 3, label);
+  EXPECT_STREQ(label, "0x2000:00");
+  int parent = 0;
+  GetTreeItemParent(top, 8, 2, &parent);
+  EXPECT_EQ(parent, 0);
+  GetTreeItemParent(top, 8, 3, &parent);
+  EXPECT_EQ(parent, -1);
+  SetTreeCellAttribute(top, 8, 3, 1, ATTR_LABEL_TEXT, "42");
+  GetTreeCellAttribute(top, 8, 3, 1, ATTR_LABEL_TEXT, label);
+  EXPECT_STREQ(label, "42");
+  EXPECT_EQ(SetTreeCellAttribute(top, 8, 3, 2, ATTR_LABEL_TEXT, "x"), UIE_INDEX_OUT_OF_RANGE);
+  int n = 0;
+  GetNumListItems(top, 8, &n);
+  EXPECT_EQ(n, 4);
+  // The item under the mouse of a right-click.
+  takeSeen();
+  ASSERT_EQ(hl::RightClickTreeItem(top, 8, 2), 0);
+  auto events = takeSeen();
+  ASSERT_EQ(events.size(), 1u);
+  int index = -1;
+  GetIndexFromPoint(top, 8, MakePoint(events[0].d2, events[0].d1), &index, nullptr, nullptr);
+  EXPECT_EQ(index, 2);
+}
+
+TEST_F(ModelTest, GraphPlotsAxesAndCursors) {
+  const int ys[] = {-5, 10, 3};
+  int plot = PlotY(top, 7, ys, 3, VAL_INTEGER, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1, VAL_RED);
+  ASSERT_GT(plot, 0);
+  SetPlotAttribute(top, 7, plot, ATTR_PLOT_LG_TEXT, "speed");
+  SetCtrlAttribute(top, 7, ATTR_XAXIS_GAIN, 0.5);
+  int xm, ym;
+  double x0, x1, y0, y1;
+  GetAxisRange(top, 7, &xm, &x0, &x1, &ym, &y0, &y1);
+  EXPECT_EQ(xm, VAL_AUTOSCALE);
+  EXPECT_DOUBLE_EQ(x1, 1.0);   // index 2 times the gain
+  EXPECT_DOUBLE_EQ(y0, -5);
+  EXPECT_DOUBLE_EQ(y1, 10);
+  SetAxisRange(top, 7, VAL_MANUAL, 0, 4, VAL_AUTOSCALE, 0, 0);
+  GetAxisRange(top, 7, &xm, &x0, &x1, &ym, &y0, &y1);
+  EXPECT_EQ(xm, VAL_MANUAL);
+  EXPECT_DOUBLE_EQ(x1, 4);
+  double cx, cy;
+  GetGraphCursor(top, 7, 1, &cx, &cy);
+  EXPECT_DOUBLE_EQ(cx, 1);
+  ASSERT_EQ(hl::MoveCursor(top, 7, 1, 2.5, 3), 0);
+  GetGraphCursor(top, 7, 1, &cx, &cy);
+  EXPECT_DOUBLE_EQ(cx, 2.5);
+  EXPECT_EQ(GetGraphCursor(top, 7, 2, &cx, &cy), UIE_INDEX_OUT_OF_RANGE);
+  EXPECT_EQ(DeleteGraphPlot(top, 7, plot, VAL_IMMEDIATE_DRAW), 0);
+  EXPECT_EQ(DeleteGraphPlot(top, 7, plot, VAL_IMMEDIATE_DRAW), UIE_BAD_PLOT);
+}
+
+TEST_F(ModelTest, PopupsAreAnsweredFromTheScript) {
+  view->AnswerYesNo(true);
+  view->AnswerFile("/tmp/params.qvcfg", VAL_NEW_FILE_SELECTED);
+  MessagePopup("ERROR", "Failed to launch executable!");
+  EXPECT_EQ(ConfirmPopup("Reset", "Sure?"), 1);
+  EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Reset", MB_YESNO | MB_ICONINFORMATION), IDNO);   // script empty: No
+  char path[MAX_PATHNAME_LEN];
+  EXPECT_EQ(FileSelectPopup("", "*.qvcfg", "datafile", "Save", VAL_SAVE_BUTTON, 0, 0, 1, 0, path),
+            VAL_NEW_FILE_SELECTED);
+  EXPECT_STREQ(path, "/tmp/params.qvcfg");
+  EXPECT_EQ(FileSelectPopup("", "*.qvcfg", "datafile", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, path),
+            VAL_NO_FILE_SELECTED);
+  EXPECT_STREQ(path, "");
+  // A chosen path longer than the caller's buffer is refused rather than cut to another name.
+  view->AnswerFile(std::string(40, 'a'));
+  char shortPath[16];
+  EXPECT_EQ(FileSelectPopup("", "*", "", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, shortPath), UIE_BUFFER_TOO_SMALL);
+  auto shown = view->Popups();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0].request.title, "ERROR");
+  EXPECT_EQ(shown[0].request.text, "Failed to launch executable!");
+  EXPECT_FALSE(shown[2].scripted);
+  EXPECT_EQ(shown[3].request.buttonLabel, VAL_SAVE_BUTTON);
+}
+
+TEST(ModelThreads, WorkerRequestsRunTheirCallbacksOnTheMainThread) {
+  hl::Install();
+  std::atomic<int> top{0};
+  std::thread::id mainId;
+  std::atomic<bool> ready{false};
+  std::thread mainThread([&] {
+    char arg0[] = "model_test";
+    char* argv[] = {arg0, nullptr};
+    InitRunTimeEngine(1, argv);
+    mainId = std::this_thread::get_id();
+    top = LoadPanel(0, kFixture.c_str(), 1);
+    DisplayPanel(top);
+    ready = true;
+    EXPECT_EQ(RunUserInterface(), 7);   // TestPanelCB quits with 7 on close
+  });
+  while (!ready) std::this_thread::yield();
+  takeSeen();
+  // A worker (this thread) asks for a callback and changes controls while the loop runs.
+  int ret = -1;
+  EXPECT_EQ(CallCtrlCallback(top, 1, EVENT_COMMIT, 3, 4, &ret), 0);
+  for (int k = 0; k < 100; ++k) InsertTextBoxLine(top, 2, 0, std::to_string(k).c_str());
+  ASSERT_TRUE(hl::Settle());
+  // A person's press from the test thread is carried to the main thread too.
+  EXPECT_EQ(hl::Toggle(top, 9), 0);
+  auto events = takeSeen();
+  ASSERT_EQ(events.size(), 3u);
+  for (auto& e : events) EXPECT_EQ(e.thread, mainId);
+  EXPECT_EQ(events[0].d1, 3);
+  EXPECT_EQ(events[0].d2, 4);
+  EXPECT_EQ(hl::TextBoxLines(top, 2).front(), "99");
+  EXPECT_EQ(hl::Close(top), 0);
+  mainThread.join();
+}
+
+TEST(DateTime, FormatsConsoleTimeStamps) {
+  // 2026-01-02 03:04:05.678 local time.
+  std::tm tm{};
+  tm.tm_year = 126;
+  tm.tm_mon = 0;
+  tm.tm_mday = 2;
+  tm.tm_hour = 3;
+  tm.tm_min = 4;
+  tm.tm_sec = 5;
+  tm.tm_isdst = -1;
+  double t = double(std::mktime(&tm)) + 0.678;
+  char buf[64];
+  FormatDateTimeString(t, "(%#H:%M:%S.%f) ", buf);
+  EXPECT_STREQ(buf, "(3:04:05.678) ");
+  FormatDateTimeString(t, "(%H:%M:%S.%f) ", buf);
+  EXPECT_STREQ(buf, "(03:04:05.678) ");
+  FormatDateTimeString(t, "%Y-%m-%d 100%%", buf);
+  EXPECT_STREQ(buf, "2026-01-02 100%");
+  char tiny[4];
+  EXPECT_EQ(FormatDateTimeString(t, "%H:%M", tiny), UIE_BUFFER_TOO_SMALL);
+  EXPECT_STREQ(tiny, "03:");
+}
+
+}  // namespace
