@@ -1,0 +1,57 @@
+// General services of the run-time layer: launching programs and watching for their end,
+// opening documents in the desktop's viewer, file existence, and the installation language.
+//
+// Programs are started with posix_spawn, never through a shell: a path or an argument is
+// passed to the program as it stands, whatever characters it holds. A program that has not
+// been found or cannot be executed is reported at once by the launch call. Every child is
+// reaped: by ExecutableHasTerminated once it has ended, or, when its handle is retired while
+// it still runs, by a waiter of its own, so no ended program is left as a zombie.
+// All functions are safe to call from any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int UTIL_ERR_BAD_ARGUMENT = -1;
+constexpr int UTIL_ERR_NOT_FOUND = -2;       // program or document does not exist
+constexpr int UTIL_ERR_ACCESS_DENIED = -3;   // exists but may not be executed or read
+constexpr int UTIL_ERR_LAUNCH_FAILED = -4;   // the system refused to start the process
+constexpr int UTIL_ERR_INVALID_HANDLE = -5;
+constexpr int UTIL_ERR_NO_VIEWER = -6;       // the desktop's opener could not be started
+
+// Text for a UTIL_ERR_ code ("" for codes of other kinds).
+const char* GetGeneralErrorString(int code);
+inline const char* GetGeneralErrorStringAnsi(int code) { return GetGeneralErrorString(code); }
+
+// Starts the program at path with no arguments. A path without '/' is looked up in PATH,
+// one with '/' is taken relative to the working directory. windowState is accepted for
+// callers written against window states; the window manager places the program's windows.
+// 0 and a handle on success, a negative UTIL_ERR_ code otherwise.
+int LaunchExecutableEx(const char* path, int windowState, int* handle);
+// The same with arguments, passed to the program one by one (argv[1], argv[2], ...).
+int LaunchExecutableWithArguments(const char* path, const std::vector<std::string>& arguments, int* handle);
+// Non-zero once the program has ended, or when the handle is not (or no longer) valid.
+int ExecutableHasTerminated(int handle);
+// Releases the handle; a program still running goes on running. 0, or UTIL_ERR_INVALID_HANDLE.
+int RetireExecutableHandle(int handle);
+
+// Opens the document with the desktop's opener (xdg-open unless set otherwise), without
+// waiting for it. The opener gets the document's absolute path, so no name can be taken for
+// an option or an address. 0 when the opener was started; UTIL_ERR_NOT_FOUND when the
+// document does not exist, UTIL_ERR_NO_VIEWER when the opener cannot be started.
+int OpenDocumentInDefaultViewer(const char* path, int windowState);
+// Sets the program OpenDocumentInDefaultViewer starts; null restores the default.
+void SetDocumentOpener(const char* program);
+
+// 1 when something exists at path (a file or a directory), 0 when not. When size is not
+// null it receives the size in bytes (INT_MAX for larger files), -1 when nothing exists.
+int FileExists(const char* path, int* size);
+inline int FileExistsAnsi(const char* path, int* size) { return FileExists(path, size); }
+
+// The installation language that a locale name stands for, as four hexadecimal digits:
+// "0804" for zh_CN and zh_SG, "0404" for zh_TW, "0C04" for zh_HK and zh_MO, "0409" for any
+// other name (or none). The encoding and modifier of a name ("zh_CN.UTF-8@x") are ignored.
+const char* LocaleInstallLanguage(const char* localeName);
+// The same for this process's message locale: LC_ALL, else LC_MESSAGES, else LANG (the first
+// that is set and not empty).
+const char* ReadInstallLanguage();
