@@ -9,7 +9,10 @@ endforeach()
 list(FILTER system_sources EXCLUDE REGEX "/shell/main\\.cpp$")
 
 if(system_sources)
-  add_library(torvexa_system STATIC ${system_sources})
+  # An object library: every file is linked into whatever links it, so callbacks that a file only
+  # registers by name (and nothing calls directly) are always there for the panel file, and the
+  # placeholders of functions not yet written yield to the real ones.
+  add_library(torvexa_system OBJECT ${system_sources})
   target_include_directories(torvexa_system PUBLIC ${PROJECT_SOURCE_DIR})
   if(TARGET torvexa_platform)
     target_link_libraries(torvexa_system PUBLIC torvexa_platform)

@@ -292,8 +292,8 @@ using MenuCallbackPtr = void (*)(int menuBar, int menuItem, void* callbackData, 
 using CtrlMenuCallbackPtr = void (*)(int panel, int control, int menuItem, void* callbackData);
 using DeferredCallbackPtr = void (*)(void* callbackData);
 
-// Registers a function under a name the panel file may use. A name registered twice keeps the
-// first function and returns UIE_BAD_VALUE (two functions must not share a name).
+// Registers a function under a name the panel file may use. A name registered again for another
+// function keeps the first and returns UIE_BAD_VALUE (two functions must not share a name).
 int RegisterCtrlCallback(const char* name, CtrlCallbackPtr fn);
 int RegisterPanelCallback(const char* name, PanelCallbackPtr fn);
 int RegisterMenuCallback(const char* name, MenuCallbackPtr fn);

@@ -25,7 +25,8 @@ template <typename Fn>
 int add(std::map<std::string, Fn>& table, const char* name, Fn fn) {
   if (!name || !*name || !fn) return UIE_BAD_VALUE;
   std::lock_guard g(registry().mutex);
-  return table.emplace(name, fn).second ? 0 : UIE_BAD_VALUE;
+  auto [it, added] = table.emplace(name, fn);
+  return added || it->second == fn ? 0 : UIE_BAD_VALUE;   // the same function twice is no conflict
 }
 
 template <typename Fn>

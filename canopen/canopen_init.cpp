@@ -1,0 +1,7 @@
+// The dictionary's start-up calls, until the dictionary is written (see shell/placeholder.h).
+#include "shell/initialisers.h"
+#include "shell/placeholder.h"
+
+TORVEXA_PLACEHOLDER void InitCanOpenParaPanel() {}
+TORVEXA_PLACEHOLDER int CanOpenTreeLoad() { return 0; }
+TORVEXA_PLACEHOLDER int CanOpen_ObjectFree() { return 0; }

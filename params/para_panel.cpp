@@ -1,0 +1,6 @@
+// The parameter panel's start-up calls, until the panel is written (see shell/placeholder.h).
+#include "shell/initialisers.h"
+#include "shell/placeholder.h"
+
+TORVEXA_PLACEHOLDER void InitParaPanel() {}
+TORVEXA_PLACEHOLDER void InitParaLang() {}
