@@ -150,11 +150,7 @@ HeadlessView& Install() {
 HeadlessView* Current() { return dynamic_cast<HeadlessView*>(ui::CurrentView()); }
 
 int OnMain(const std::function<int()>& fn, double seconds) {
-  if (ui::IsMainThread()) return fn();
-  {
-    std::lock_guard g(ui::detail::state().mutex);
-    if (!ui::detail::state().started) return fn();   // no main thread yet: this thread acts for it
-  }
+  if (ui::detail::actsAsMainThread()) return fn();
   auto result = std::make_shared<std::promise<int>>();
   std::future<int> f = result->get_future();
   ui::detail::post([fn, result] { result->set_value(fn()); });

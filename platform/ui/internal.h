@@ -39,6 +39,9 @@ struct State {
 };
 
 State& state();
+// True on the main thread, and on any thread before the user interface has started (the thread
+// then acts for the main thread, as a test on one thread does).
+bool actsAsMainThread();
 View* view();   // the installed view, the headless default when none
 
 // A lock on the model that remembers whether the view must be woken when it is released.

@@ -22,6 +22,11 @@ State& state() {
   return s;
 }
 
+bool actsAsMainThread() {
+  std::lock_guard g(state().mutex);
+  return !state().started || state().mainThread == std::this_thread::get_id();
+}
+
 View* view() {
   std::lock_guard g(viewMutex);
   if (!installedView) installedView = headless::MakeView();
@@ -218,7 +223,7 @@ int ModalPopupPanel() {
 }
 
 void RunOnMainThread(const std::function<void()>& fn) {
-  if (IsMainThread() || !state().started) {
+  if (actsAsMainThread()) {
     fn();
     return;
   }
@@ -378,7 +383,7 @@ int dispatchCtrl(int panel, int control, int event, int d1, int d2, int* rv) {
     if (rv) *rv = 0;
     return 0;
   }
-  if (IsMainThread()) {
+  if (actsAsMainThread()) {
     int r = fn(panel, control, event, nullptr, d1, d2);
     if (rv) *rv = r;
   } else {
@@ -409,7 +414,7 @@ int dispatchPanel(int panel, int event, int d1, int d2, int* rv) {
     if (rv) *rv = 0;
     return 0;
   }
-  if (IsMainThread()) {
+  if (actsAsMainThread()) {
     int r = fn(panel, event, nullptr, d1, d2);
     if (rv) *rv = r;
   } else {
@@ -462,7 +467,7 @@ bool ctrlOperable(State& s, int panel, const Control& c) {
 }  // namespace
 
 int detail::asPerson(const std::function<int()>& act) {
-  if (IsMainThread() || !state().started) return act();
+  if (actsAsMainThread()) return act();
   post([act] { act(); });
   return 0;
 }

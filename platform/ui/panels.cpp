@@ -351,16 +351,22 @@ int GetPanelMenuBar(int panel) {
 
 namespace {
 
-int setMenu(int menuBar, int item, int attr, const AttrValue& a) {
-  Lock l;
+// An item or a whole menu of a menu bar, by its number.
+int findMenuEntry(Lock& l, int menuBar, int item, MenuItem** mi, Menu** menu) {
   auto it = l.s.menuBars.find(menuBar);
   if (it == l.s.menuBars.end()) return UIE_BAD_MENU_BAR;
   MenuBar& mb = *it->second;
-  MenuItem* mi = mb.findItem(item);
-  Menu* menu = nullptr;
+  *mi = mb.findItem(item);
   for (auto& m : mb.menus)
-    if (m.number == item) menu = &m;
-  if (!mi && !menu) return UIE_BAD_MENU_ITEM;
+    if (m.number == item) *menu = &m;
+  return *mi || *menu ? 0 : UIE_BAD_MENU_ITEM;
+}
+
+int setMenu(int menuBar, int item, int attr, const AttrValue& a) {
+  Lock l;
+  MenuItem* mi = nullptr;
+  Menu* menu = nullptr;
+  if (int rc = findMenuEntry(l, menuBar, item, &mi, &menu); rc < 0) return rc;
   switch (attr) {
     case ATTR_DIMMED:
       if (a.isText) return UIE_BAD_ATTRIBUTE;
@@ -383,14 +389,9 @@ int setMenu(int menuBar, int item, int attr, const AttrValue& a) {
 
 int getMenu(int menuBar, int item, int attr, AttrValue* out) {
   Lock l;
-  auto it = l.s.menuBars.find(menuBar);
-  if (it == l.s.menuBars.end()) return UIE_BAD_MENU_BAR;
-  MenuBar& mb = *it->second;
-  MenuItem* mi = mb.findItem(item);
+  MenuItem* mi = nullptr;
   Menu* menu = nullptr;
-  for (auto& m : mb.menus)
-    if (m.number == item) menu = &m;
-  if (!mi && !menu) return UIE_BAD_MENU_ITEM;
+  if (int rc = findMenuEntry(l, menuBar, item, &mi, &menu); rc < 0) return rc;
   switch (attr) {
     case ATTR_DIMMED: *out = AttrValue::of(mi ? mi->dimmed : menu->dimmed); return 0;
     case ATTR_CHECKED: if (!mi) return UIE_BAD_ATTRIBUTE; *out = AttrValue::of(mi->checked); return 0;

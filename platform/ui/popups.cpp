@@ -14,7 +14,7 @@ namespace {
 // The view answers on the main thread; a worker's request is carried there and waited for.
 PopupAnswer ask(const PopupRequest& request) {
   View* v = view();
-  if (v->PopupsFromAnyThread() || IsMainThread()) return v->ShowPopup(request);
+  if (v->PopupsFromAnyThread() || actsAsMainThread()) return v->ShowPopup(request);
   auto answer = std::make_shared<std::promise<PopupAnswer>>();
   std::future<PopupAnswer> f = answer->get_future();
   post([request, answer] { answer->set_value(view()->ShowPopup(request)); });

@@ -18,12 +18,15 @@ TableCell* cellAt(Table& t, Point p) {
   return &t.rows[p.y - 1][p.x - 1];
 }
 
+bool inside(const Table& t, Rect r) {
+  return r.height > 0 && r.width > 0 && r.top >= 1 && r.left >= 1 && r.top + r.height - 1 <= int(t.rows.size()) &&
+         r.left + r.width - 1 <= int(t.columns.size());
+}
+
 // Runs fn on every cell of the range; a range reaching outside the table is refused whole.
 template <typename Fn>
 int forRange(Table& t, Rect r, Fn fn) {
-  if (r.height <= 0 || r.width <= 0 || r.top < 1 || r.left < 1 || r.top + r.height - 1 > int(t.rows.size()) ||
-      r.left + r.width - 1 > int(t.columns.size()))
-    return UIE_INDEX_OUT_OF_RANGE;
+  if (!inside(t, r)) return UIE_INDEX_OUT_OF_RANGE;
   for (int row = r.top; row < r.top + r.height; ++row)
     for (int col = r.left; col < r.left + r.width; ++col)
       if (int rc = fn(t.rows[row - 1][col - 1]); rc < 0) return rc;
@@ -162,9 +165,7 @@ int setRangeVals(int panel, int control, Rect r, const T* values, int fillOrder)
   int err = 0;
   Table* t = tableOf(l, panel, control, &err);
   if (!t) return err;
-  if (r.height <= 0 || r.width <= 0 || r.top < 1 || r.left < 1 || r.top + r.height - 1 > int(t->rows.size()) ||
-      r.left + r.width - 1 > int(t->columns.size()))
-    return UIE_INDEX_OUT_OF_RANGE;
+  if (!inside(*t, r)) return UIE_INDEX_OUT_OF_RANGE;
   for (int row = 0; row < r.height; ++row)
     for (int col = 0; col < r.width; ++col) {
       std::size_t k = fillOrder == VAL_ROW_MAJOR ? std::size_t(row) * r.width + col : std::size_t(col) * r.height + row;
@@ -419,10 +420,7 @@ int SetTableSelection(int panel, int control, Rect range) {
   Table* t = tableOf(l, panel, control, &err);
   if (!t) return err;
   bool empty = range.height == 0 || range.width == 0;
-  if (!empty && (range.top < 1 || range.left < 1 || range.height < 0 || range.width < 0 ||
-                 range.top + range.height - 1 > int(t->rows.size()) ||
-                 range.left + range.width - 1 > int(t->columns.size())))
-    return UIE_INDEX_OUT_OF_RANGE;
+  if (!empty && !inside(*t, range)) return UIE_INDEX_OUT_OF_RANGE;
   t->selection = empty ? VAL_EMPTY_RECT : range;
   l.changed(panel, control);
   return 0;
@@ -491,26 +489,22 @@ int GetTableCellFromPoint(int panel, int control, Point point, Point* cell, int*
   return 0;
 }
 
+// Inserts a ring item at `index` (-1 appends); returns its position.
+static int insertRingItem(TableCell& c, int index, const char* text) {
+  int n = int(c.ringItems.size());
+  if (index < -1 || index > n) return UIE_INDEX_OUT_OF_RANGE;
+  int at = index == -1 ? n : index;
+  c.ringItems.insert(c.ringItems.begin() + at, text ? text : "");
+  if (c.ringIndex >= at) ++c.ringIndex;
+  return at;
+}
+
 int InsertTableCellRingItem(int panel, int control, Point cell, int index, const char* text) {
-  return withCell(panel, control, cell, true, [&](TableCell& c) {
-    int n = int(c.ringItems.size());
-    if (index < -1 || index > n) return UIE_INDEX_OUT_OF_RANGE;
-    int at = index == -1 ? n : index;
-    c.ringItems.insert(c.ringItems.begin() + at, text ? text : "");
-    if (c.ringIndex >= at) ++c.ringIndex;
-    return at;
-  });
+  return withCell(panel, control, cell, true, [&](TableCell& c) { return insertRingItem(c, index, text); });
 }
 
 int InsertTableCellRangeRingItem(int panel, int control, Rect range, int index, const char* text) {
-  return withRange(panel, control, range, [&](TableCell& c) {
-    int n = int(c.ringItems.size());
-    if (index < -1 || index > n) return UIE_INDEX_OUT_OF_RANGE;
-    int at = index == -1 ? n : index;
-    c.ringItems.insert(c.ringItems.begin() + at, text ? text : "");
-    if (c.ringIndex >= at) ++c.ringIndex;
-    return 0;
-  });
+  return withRange(panel, control, range, [&](TableCell& c) { return std::min(0, insertRingItem(c, index, text)); });
 }
 
 int DeleteTableCellRingItems(int panel, int control, Point cell, int index, int count) {

@@ -7,7 +7,8 @@
 //                    was posted; the view must make the main thread return from WaitForEvents
 //                    soon (never block here).
 //   WaitForEvents    on the main thread, between rounds of the model's own work: wait for a
-//                    person's input, a Wake, or until `seconds` have passed on the view's clock.
+//                    person's input, a Wake, or until `seconds` have passed on the view's clock
+//                    (`seconds` may be infinite: no timer is due).
 //                    A person's input is handed to the model through the User* functions below,
 //                    from inside this call. Before waiting, draw what TakeChanges() reports.
 //   Now              from any thread: the clock of timers and waits, in seconds.
