@@ -1,5 +1,6 @@
 // Start-up, event loop and shut-down of the program.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Torvexa.h"
@@ -31,6 +32,15 @@ void step(StartupStep s) {
 constexpr int kSplashFrameStyle = 17;
 
 void complain(const std::string& what) { std::fprintf(stderr, "Torvexa: %s\n", what.c_str()); }
+
+// With TORVEXA_STARTUP_PROBE set, the program says when its main window has become usable and
+// then ends, so that a timing script can measure the start-up without a person closing it.
+void probeStartup() {
+  if (!std::getenv("TORVEXA_STARTUP_PROBE")) return;
+  std::fprintf(stderr, "Torvexa: main window ready\n");
+  std::fflush(stderr);
+  PostDeferredCall([](void*) { QuitUserInterface(0); }, nullptr);
+}
 
 // The page of `panel` whose name in the panel file is `name`, 0 when there is none.
 int pageNamed(int panel, const char* name) {
@@ -169,6 +179,7 @@ int ShellMain(int argc, char** argv) {
   SetWaitCursor(0);
   SetPanelAttributeAnsi(MainPanel, ATTR_DIMMED, 0);
   DiscardPanel(SplashPanel);
+  probeStartup();
 
   step(StartupStep::RunEventLoop);
   RunUserInterface();
