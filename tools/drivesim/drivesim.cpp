@@ -140,6 +140,8 @@ bool DriveSim::start() {
   modbus_set_slave(asCtx(ctx_), options_.station);
   modbus_set_socket(asCtx(ctx_), requestPipe_[0]);
   modbus_set_byte_timeout(asCtx(ctx_), 0, 100000);
+  // libmodbus waits this long before an exception reply for a bad count; a drive answers at once.
+  modbus_set_response_timeout(asCtx(ctx_), 0, 1);
   lastStatus_ = std::chrono::steady_clock::now();
   thread_ = std::thread([this] { serve(); });
   return true;

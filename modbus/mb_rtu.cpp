@@ -1,0 +1,131 @@
+// The Modbus RTU master: one request and its reply per call, under MbLock.
+#include <array>
+
+#include "modbus/mb_console.h"
+#include "modbus/modbus.h"
+#include "platform/cmt.h"
+#include "platform/rs232.h"
+
+namespace {
+
+// The bit-by-bit CRC-16/MODBUS step (XOR into the low byte, eight shifts with 0xA001) applied
+// once per byte value ahead of time, so that a frame costs one look-up per byte.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+  std::array<uint16_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    uint16_t crc = static_cast<uint16_t>(value);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    table[value] = crc;
+  }
+  return table;
+}();
+
+}  // namespace
+
+uint16_t Funct_CRC16(const unsigned char* bytes, uint16_t length) {
+  uint16_t crc = 0xFFFF;
+  for (uint16_t i = 0; i < length; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ bytes[i]) & 0xFF]);
+  return crc;
+}
+
+namespace {
+
+class MbLockGuard {
+ public:
+  MbLockGuard() { CmtGetLock(MbLock); }
+  ~MbLockGuard() { CmtReleaseLock(MbLock); }
+  MbLockGuard(const MbLockGuard&) = delete;
+  MbLockGuard& operator=(const MbLockGuard&) = delete;
+};
+
+void putWord(unsigned char* at, uint16_t value) {
+  at[0] = static_cast<unsigned char>(value >> 8);
+  at[1] = static_cast<unsigned char>(value & 0xFF);
+}
+
+// Fills the 6-byte head shared by all three requests and returns its length.
+int putHead(uint16_t slave, unsigned char function, uint16_t reg, uint16_t word) {
+  MbTxBuf[0] = static_cast<unsigned char>(slave & 0xFF);
+  MbTxBuf[1] = function;
+  putWord(MbTxBuf + 2, reg);
+  putWord(MbTxBuf + 4, word);
+  return 6;
+}
+
+int appendCrc(int length) {
+  uint16_t crc = Funct_CRC16(MbTxBuf, static_cast<uint16_t>(length));
+  MbTxBuf[length] = static_cast<unsigned char>(crc & 0xFF);
+  MbTxBuf[length + 1] = static_cast<unsigned char>(crc >> 8);
+  return length + 2;
+}
+
+// Sends the request in MbTxBuf and reads a reply of `expected` bytes into MbRxBuf; the
+// common steps of every request. MBERR_OK means `expected` bytes have arrived.
+MbResult exchange(int port, int requestLength, int expected, bool trace) {
+  // Bytes of an earlier reply that came after its time-out must not pass for this reply.
+  FlushInQ(port);
+  if (ComWrt(port, MbTxBuf, requestLength) < 0) return MBERR_COM_ERROR;
+  if (trace) {
+    PrintModbusTxMsg(MbTxBuf, MbTraceText, requestLength);
+    MbConsoleTrace(MbTraceText);
+  }
+  int got = ComRd(port, MbRxBuf, expected);
+  MbRxCount = static_cast<uint16_t>(got > 0 ? got : 0);
+  if (got < 0) return MBERR_COM_ERROR;
+  if (got == 0) return MBERR_TIMEOUT;
+  if (trace) {
+    PrintModbusRxMsg(MbRxBuf, MbTraceText, MbRxCount);
+    MbConsoleTrace(MbTraceText);
+  }
+  return got < expected ? MBERR_DATA_LOST : MBERR_OK;
+}
+
+bool insideImage(uint16_t first, uint16_t count, int maxCount) {
+  return count <= maxCount && first + count <= MBREG_COUNT;
+}
+
+MbResult readRegisters(int port, uint16_t slave, uint16_t first, uint16_t count, bool trace) {
+  if (!insideImage(first, count, MB_MAX_READ_COUNT)) return MBERR_BAD_REQUEST;
+  MbLockGuard lock;
+  int length = appendCrc(putHead(slave, 0x03, first, count));
+  int expected = 2 * count + 5;
+  if (MbResult r = exchange(port, length, expected, trace); r != MBERR_OK) return r;
+  // The function code and byte count are not looked at: address and CRC decide.
+  if (MbRxBuf[0] != (slave & 0xFF)) return MBERR_BAD_ADDRESS;
+  uint16_t crc = Funct_CRC16(MbRxBuf, static_cast<uint16_t>(expected - 2));
+  if (MbRxBuf[expected - 1] != (crc >> 8) || MbRxBuf[expected - 2] != (crc & 0xFF)) return MBERR_CRC_ERROR;
+  // Each word is atomic for the readers on other threads; no ordering among them is needed.
+  for (int k = 0; k < count; ++k)
+    MBReg[first + k].store(static_cast<uint16_t>(MbRxBuf[3 + 2 * k] << 8 | MbRxBuf[4 + 2 * k]), std::memory_order_relaxed);
+  return MBERR_OK;
+}
+
+}  // namespace
+
+MbResult MB_Read(int port, uint16_t slave, uint16_t firstRegister, uint16_t count) {
+  return readRegisters(port, slave, firstRegister, count, true);
+}
+
+MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16_t count) {
+  return readRegisters(port, slave, firstRegister, count, false);
+}
+
+MbResult MB_WriteSigle(int port, uint16_t slave, uint16_t reg, uint16_t value) {
+  MbLockGuard lock;
+  int length = appendCrc(putHead(slave, 0x06, reg, value));
+  if (MbResult r = exchange(port, length, 8, true); r != MBERR_OK) return r;
+  for (int i = 0; i < 8; ++i)
+    if (MbRxBuf[i] != MbTxBuf[i]) return MBERR_CRC_ERROR;
+  return MBERR_OK;
+}
+
+MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16_t count) {
+  if (!insideImage(firstRegister, count, MB_MAX_WRITE_COUNT)) return MBERR_BAD_REQUEST;
+  MbLockGuard lock;
+  int length = putHead(slave, 0x10, firstRegister, count);
+  MbTxBuf[length++] = static_cast<unsigned char>((2 * count) & 0xFF);
+  for (int k = 0; k < count; ++k, length += 2) putWord(MbTxBuf + length, MBReg[firstRegister + k]);
+  length = appendCrc(length);
+  // Any 8 bytes will do: only their number is judged.
+  return exchange(port, length, 8, true);
+}

@@ -1,0 +1,52 @@
+// Result texts and the frame trace.
+#include <cstdio>
+#include <iterator>
+
+#include "modbus/mb_console.h"
+#include "modbus/modbus.h"
+#include "platform/rs232.h"
+#include "shell/lang.h"
+
+namespace {
+
+struct ResultText {
+  const char* english;
+  const char* chinese;
+};
+
+const ResultText kResultTexts[] = {
+    {"successful", "成功"},
+    {"sending failure", "发送失败"},
+    {"invalid device address", "无效的设备地址"},
+    {"CRC Check error", "CRC校验错误"},
+    {"loss of data", "数据丢失"},
+    {"communication timeout", "通讯超时"},
+    {"Com read write error", "端口读写错误"},
+    {"request outside the register image or the frame size", "请求超出寄存器范围或帧长度"},
+};
+const ResultText kUnknown = {"unknown error", "未知错误"};
+
+// 1028 and 3076 count as Chinese like 2052; every other language gets the English texts.
+bool chineseLanguage() { return LangID == 2052 || LangID == 1028 || LangID == 3076; }
+
+void printFrame(const char* prefix, const unsigned char* frame, char* text, int byteCount) {
+  char* out = text + std::sprintf(text, "%s", prefix);
+  for (int i = 0; i < byteCount; ++i) out += std::sprintf(out, "%02X ", frame[i]);
+}
+
+}  // namespace
+
+const char* MbError(MbResult code) {
+  if (code == MBERR_COM_ERROR) {
+    // The port failed mid-exchange: take the link down so that it can only be opened anew.
+    CloseCom(ComPortNum);
+    ComConnected = 0;
+    MbConsoleConnectToggleOff();
+  }
+  const ResultText& text = code < std::size(kResultTexts) ? kResultTexts[code] : kUnknown;
+  return chineseLanguage() ? text.chinese : text.english;
+}
+
+void PrintModbusTxMsg(const unsigned char* frame, char* text, int byteCount) { printFrame("TX:", frame, text, byteCount); }
+
+void PrintModbusRxMsg(const unsigned char* frame, char* text, int byteCount) { printFrame("RX:", frame, text, byteCount); }

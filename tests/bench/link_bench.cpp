@@ -1,0 +1,127 @@
+// Our Modbus master against libmodbus's own master, reading from the same simulated drive in
+// the same run, and our master's share of the line when the drive paces its replies.
+//
+//   link_bench [rounds]
+#include <modbus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "modbus/modbus.h"
+#include "platform/cmt.h"
+#include "platform/rs232.h"
+#include "tools/drivesim/drivesim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPort = 90;
+constexpr long kBaud = 38400;
+
+struct Workload {
+  const char* name;
+  int first, count, block;
+  int requests() const { return (count + block - 1) / block; }
+  // Request and reply bytes on the line, 10 bits each at the baud rate.
+  double wireSeconds() const { return requests() * (8.0 + 2 * block + 5) * 10 / kBaud; }
+};
+
+const Workload kWorkloads[] = {{"parameter set 0..1099", 0, 1100, 100},
+                               {"16000 registers from 30000", 30000, 16000, 100}};
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool ours(const Workload& w) {
+  for (int reg = w.first; reg < w.first + w.count; reg += w.block)
+    if (MB_Read(kPort, 1, static_cast<uint16_t>(reg), static_cast<uint16_t>(w.block)) != MBERR_OK) return false;
+  return true;
+}
+
+bool theirs(modbus_t* ctx, const Workload& w) {
+  uint16_t values[125];
+  for (int reg = w.first; reg < w.first + w.count; reg += w.block)
+    if (modbus_read_registers(ctx, reg, w.block, values) != w.block) return false;
+  return true;
+}
+
+// Runs the workload through our master on a freshly opened port; seconds, or -1 on failure.
+double timeOurs(const drivesim::DriveSim& sim, const Workload& w) {
+  if (OpenComConfig(kPort, sim.ptyPath().c_str(), kBaud, 0, 8, 1, 512, 512) != 0) return -1;
+  SetComTime(kPort, 1.0);
+  auto start = Clock::now();
+  bool ok = ours(w);
+  double t = seconds(Clock::now() - start);
+  CloseCom(kPort);
+  return ok ? t : -1;
+}
+
+double timeTheirs(const drivesim::DriveSim& sim, const Workload& w) {
+  modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), kBaud, 'N', 8, 1);
+  modbus_set_slave(ctx, 1);
+  modbus_set_response_timeout(ctx, 1, 0);
+  if (modbus_connect(ctx) != 0) {
+    modbus_free(ctx);
+    return -1;
+  }
+  auto start = Clock::now();
+  bool ok = theirs(ctx, w);
+  double t = seconds(Clock::now() - start);
+  modbus_close(ctx);
+  modbus_free(ctx);
+  return ok ? t : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  CmtNewLock("", 0, &MbLock);
+
+  drivesim::DriveSim sim;
+  if (!sim.start()) {
+    std::fprintf(stderr, "cannot start the simulated drive: %s\n", sim.error().c_str());
+    return 1;
+  }
+  std::printf("Unpaced drive, median of %d rounds, ours and libmodbus alternating:\n", rounds);
+  for (const Workload& w : kWorkloads) {
+    std::vector<double> a, b;
+    for (int r = 0; r < rounds; ++r) {
+      a.push_back(timeOurs(sim, w));
+      b.push_back(timeTheirs(sim, w));
+    }
+    if (*std::min_element(a.begin(), a.end()) < 0 || *std::min_element(b.begin(), b.end()) < 0) {
+      std::fprintf(stderr, "a read failed in %s\n", w.name);
+      return 1;
+    }
+    double ma = median(a), mb = median(b);
+    std::printf("  %-28s ours %8.3f ms  libmodbus %8.3f ms  ratio ours/libmodbus %.3f\n", w.name, ma * 1e3, mb * 1e3,
+                ma / mb);
+  }
+  sim.stop();
+
+  drivesim::Options paced;
+  paced.pace = true;
+  paced.baud = kBaud;
+  drivesim::DriveSim line(paced);
+  if (!line.start()) return 1;
+  std::printf("Drive pacing its replies at %ld baud:\n", kBaud);
+  for (const Workload& w : kWorkloads) {
+    double t = timeOurs(line, w);
+    if (t < 0) {
+      std::fprintf(stderr, "a read failed in %s\n", w.name);
+      return 1;
+    }
+    std::printf("  %-28s wire %8.1f ms  measured %8.1f ms  wire/measured %.3f\n", w.name, w.wireSeconds() * 1e3,
+                t * 1e3, w.wireSeconds() / t);
+  }
+  return 0;
+}

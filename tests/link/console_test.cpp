@@ -1,0 +1,163 @@
+// What the Modbus link shows: the frame trace in the console, the result texts in both
+// languages, and a port error taking the link down, with the user-interface model headless.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Torvexa.h"
+#include "modbus/modbus.h"
+#include "platform/cmt.h"
+#include "platform/headless/headless.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "shell/lang.h"
+#include "shell/shell.h"
+#include "tools/drivesim/drivesim.h"
+
+namespace {
+
+using drivesim::FaultKind;
+
+constexpr int kPort = 8;
+const std::string kPanelFile = std::string(TORVEXA_SOURCE_DIR) + "/ui/Torvexa.uir";
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tvx::headless::Install();
+    char arg0[] = "console_tests";
+    char* argv[] = {arg0};
+    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
+    MainPanel = LoadPanel(0, kPanelFile.c_str(), PANEL_MAIN);
+    ASSERT_GT(MainPanel, 0);
+    ConnectPanel = LoadPanel(MainPanel, kPanelFile.c_str(), PANEL_CONNECT);
+    ASSERT_GT(ConnectPanel, 0);
+    ASSERT_EQ(GetPanelHandleFromTabPage(ConnectPanel, CONNECT_TAB, 0, &ComSetupPage), 0);
+    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
+    LangID = LANGID_EN;
+
+    ASSERT_TRUE(sim.start()) << sim.error();
+    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
+    ASSERT_EQ(SetComTime(kPort, 0.1), 0);
+    ComPortNum = kPort;
+    ComConnected = 1;
+    SetCtrlVal(ComSetupPage, COMSETUP_CONNECT, 1);
+  }
+  void TearDown() override { CloseCom(kPort); }
+
+  std::vector<std::string> console() { return tvx::headless::TextBoxLines(MainPanel, MAIN_CONSOLE); }
+  int toggle() {
+    int on = -1;
+    GetCtrlVal(ComSetupPage, COMSETUP_CONNECT, &on);
+    return on;
+  }
+  drivesim::DriveSim sim;
+};
+
+// "(hh:mm:ss.fff) " then the frame, three characters per byte.
+std::regex traceLine(const std::string& frame) {
+  return std::regex(R"(^\(\d\d:\d\d:\d\d\.\d\d\d\) )" + frame + "$");
+}
+
+TEST_F(Console, ReplyLineStandsAboveItsRequestLine) {
+  ASSERT_EQ(MB_WriteSigle(kPort, 1, 1200, 1), MBERR_OK);
+  auto lines = console();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(std::regex_match(lines[0], traceLine(R"(RX:01 06 04 B0 00 01 48 DD )"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], traceLine(R"(TX:01 06 04 B0 00 01 48 DD )"))) << lines[1];
+}
+
+TEST_F(Console, WhatEachRequestTraces) {
+  auto before = console().size();
+  ASSERT_EQ(MB_Read_Thread(kPort, 1, 0, 10), MBERR_OK);
+  EXPECT_EQ(console().size(), before) << "the pollers' read traces nothing";
+
+  sim.inject({FaultKind::Silence});
+  ASSERT_EQ(MB_Read(kPort, 1, 0, 1), MBERR_TIMEOUT);
+  auto lines = console();
+  ASSERT_EQ(lines.size(), before + 1) << "a time-out has no reply line";
+  EXPECT_TRUE(std::regex_match(lines[0], traceLine("TX:01 03 00 00 00 01 84 0A "))) << lines[0];
+
+  sim.inject({FaultKind::ShortReply});
+  ASSERT_EQ(MB_Read(kPort, 1, 0, 1), MBERR_DATA_LOST);
+  EXPECT_TRUE(std::regex_match(console()[0], traceLine("RX:01 03 02 ")))
+      << "the bytes that came are traced: " << console()[0];
+}
+
+TEST_F(Console, LongFramesAreTracedWhole) {
+  ASSERT_EQ(MB_WriteMulReg(kPort, 1, 0, MB_MAX_WRITE_COUNT), MBERR_OK);
+  auto lines = console();
+  ASSERT_GE(lines.size(), 2u);
+  const size_t frameBytes = 9 + 2 * MB_MAX_WRITE_COUNT;
+  EXPECT_EQ(lines[1].size(), std::string("(00:00:00.000) TX:").size() + 3 * frameBytes);
+}
+
+TEST_F(Console, ResultTextsInBothLanguages) {
+  struct Case {
+    MbResult code;
+    const char* english;
+    const char* chinese;
+  };
+  const Case cases[] = {
+      {MBERR_OK, "successful", "成功"},
+      {MBERR_SEND_FAIL, "sending failure", "发送失败"},
+      {MBERR_BAD_ADDRESS, "invalid device address", "无效的设备地址"},
+      {MBERR_CRC_ERROR, "CRC Check error", "CRC校验错误"},
+      {MBERR_DATA_LOST, "loss of data", "数据丢失"},
+      {MBERR_TIMEOUT, "communication timeout", "通讯超时"},
+      {9, "unknown error", "未知错误"},
+      {0xFFFF, "unknown error", "未知错误"},
+  };
+  for (const Case& c : cases) {
+    LangID = LANGID_EN;
+    EXPECT_STREQ(MbError(c.code), c.english);
+    for (int chinese : {LANGID_CN, 1028, 3076}) {
+      LangID = chinese;
+      EXPECT_STREQ(MbError(c.code), c.chinese) << "LangID " << chinese;
+    }
+  }
+  // None of them touched the link.
+  EXPECT_EQ(ComConnected.load(), 1);
+  EXPECT_EQ(toggle(), 1);
+}
+
+TEST_F(Console, PortErrorTextClosesTheLinkAndSwitchesTheToggleOff) {
+  for (int language : {LANGID_EN, LANGID_CN}) {
+    LangID = language;
+    ComConnected = 1;
+    SetCtrlVal(ComSetupPage, COMSETUP_CONNECT, 1);
+    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
+    EXPECT_STREQ(MbError(MBERR_COM_ERROR), language == LANGID_EN ? "Com read write error" : "端口读写错误");
+    EXPECT_EQ(ComConnected.load(), 0);
+    EXPECT_EQ(toggle(), 0);
+    unsigned char byte;
+    EXPECT_EQ(ComRd(kPort, &byte, 1), RS232_ERR_NOT_OPEN) << "the port was closed";
+  }
+}
+
+TEST_F(Console, VanishedDeviceTakesTheLinkDown) {
+  sim.inject({FaultKind::DeviceGone});
+  MbResult result = MB_Read(kPort, 1, 0, 1);
+  ASSERT_EQ(result, MBERR_COM_ERROR);
+  MbErrCode = result;
+  EXPECT_STREQ(MbError(result), "Com read write error");
+  EXPECT_EQ(ComConnected.load(), 0);
+  EXPECT_EQ(toggle(), 0);
+}
+
+// A worker thread's requests trace into the console as well, whole lines only.
+TEST_F(Console, TracesFromTwoThreadsStayWhole) {
+  std::thread worker([] {
+    for (int i = 0; i < 40; ++i) MB_Read(kPort, 1, 100, 4);
+  });
+  for (int i = 0; i < 40; ++i) MB_WriteSigle(kPort, 1, 1500, static_cast<uint16_t>(i));
+  worker.join();
+  auto lines = console();
+  ASSERT_EQ(lines.size(), 160u);
+  std::regex any(R"(^\(\d\d:\d\d:\d\d\.\d\d\d\) (TX:01 03 00 64 00 04 .. .. |RX:01 03 08 (.. ){10}|(TX|RX):01 06 05 DC 00 .. .. .. )$)");
+  for (auto& line : lines) EXPECT_TRUE(std::regex_match(line, any)) << line;
+}
+
+}  // namespace
