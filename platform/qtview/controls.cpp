@@ -1,0 +1,421 @@
+// Widgets of the plain control kinds: buttons, numerics, strings, texts, text boxes, rings,
+// lists, LEDs, tab controls and decorations.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <cfloat>
+#include <climits>
+
+#include "platform/qtview/internal.h"
+
+namespace tvx::qtview {
+
+namespace {
+
+using ui::Value;
+
+// A command button is clicked and commits; a toggle button or switch flips its value and commits.
+class ButtonView : public ControlView {
+ public:
+  ButtonView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    if (c.kind == CTRL_BINARY_SWITCH) button_ = new QCheckBox(canvas);
+    else button_ = new QPushButton(canvas);
+    const bool toggles = c.kind != CTRL_COMMAND_BUTTON;
+    button_->setCheckable(toggles);
+    QObject::connect(button_, &QAbstractButton::clicked, [p = panel_, n = number_, toggles](bool checked) {
+      Later([=] {
+        if (toggles) ui::UserSetValue(p, n, Value{checked ? 1.0 : 0.0, {}});
+        else if (ui::UserCtrlEvent(p, n, EVENT_LEFT_CLICK) >= 0) ui::UserCtrlEvent(p, n, EVENT_COMMIT);
+        Redraw(p, n);
+      });
+    });
+  }
+  QWidget* body() const override { return button_; }
+  LabelPlace labelPlace() const override { return LabelPlace::None; }
+  void draw(const Control& c) override {
+    QSignalBlocker block(button_);
+    const QString text = Utf8(c.label);
+    if (button_->text() != text) button_->setText(text);
+    if (button_->isCheckable()) button_->setChecked(c.value.number != 0);
+    // An indicator shows its state and takes no clicks.
+    button_->setAttribute(Qt::WA_TransparentForMouseEvents, c.mode == VAL_INDICATOR);
+  }
+
+ private:
+  QAbstractButton* button_;
+};
+
+// Numbers in the control's data type, decimal, hexadecimal or with a fixed precision.
+class NumericBox : public QDoubleSpinBox {
+ public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+  int format = VAL_DECIMAL_FORMAT;
+  int dataType = VAL_INTEGER;
+  int precision = 0;
+
+  QString textFromValue(double v) const override { return FormatNumber(v, dataType, format, precision); }
+  double valueFromText(const QString& text) const override {
+    bool ok = false;
+    const QString t = text.trimmed();
+    if (format == VAL_HEX_FORMAT) {
+      const bool negative = t.startsWith('-');
+      const double v = double(t.mid(negative ? 1 : 0).toULongLong(&ok, 16));
+      return ok ? (negative ? -v : v) : value();
+    }
+    const double v = QLocale::c().toDouble(t, &ok);
+    return ok ? v : value();
+  }
+  // setValue keeps the old text when the value is equal but the format changed.
+  void showValue() { lineEdit()->setText(textFromValue(value())); }
+  QValidator::State validate(QString& input, int& pos) const override {
+    if (format != VAL_HEX_FORMAT) return QDoubleSpinBox::validate(input, pos);
+    const QString t = input.trimmed();
+    if (t.isEmpty() || t == "-") return QValidator::Intermediate;
+    for (int i = t.startsWith('-') ? 1 : 0; i < t.size(); ++i)
+      if (!isxdigit(t[i].toLatin1())) return QValidator::Invalid;
+    return QValidator::Acceptable;
+  }
+};
+
+void typeRange(int dataType, double* lo, double* hi) {
+  switch (dataType) {
+    case VAL_CHAR: *lo = SCHAR_MIN; *hi = SCHAR_MAX; return;
+    case VAL_UNSIGNED_CHAR: *lo = 0; *hi = UCHAR_MAX; return;
+    case VAL_SHORT_INTEGER: *lo = SHRT_MIN; *hi = SHRT_MAX; return;
+    case VAL_UNSIGNED_SHORT_INTEGER: *lo = 0; *hi = USHRT_MAX; return;
+    case VAL_INTEGER: *lo = INT_MIN; *hi = INT_MAX; return;
+    case VAL_UNSIGNED_INTEGER: *lo = 0; *hi = UINT_MAX; return;
+    case VAL_INT64: *lo = double(LLONG_MIN); *hi = double(LLONG_MAX); return;
+    case VAL_FLOAT: *lo = -FLT_MAX; *hi = FLT_MAX; return;
+    default: *lo = -DBL_MAX; *hi = DBL_MAX; return;
+  }
+}
+
+class NumericView : public ControlView {
+ public:
+  NumericView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    box_ = new NumericBox(canvas);
+    // Commit when the person has finished typing (Enter or leaving the field) or steps it.
+    box_->setKeyboardTracking(false);
+    box_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(box_, &QDoubleSpinBox::valueChanged, [p = panel_, n = number_](double v) {
+      Later([=] {
+        ui::UserSetValue(p, n, Value{v, {}});
+        Redraw(p, n);
+      });
+    });
+  }
+  QWidget* body() const override { return box_; }
+  void draw(const Control& c) override {
+    QSignalBlocker block(box_);
+    box_->format = c.format;
+    box_->dataType = c.dataType;
+    box_->precision = IsIntegerType(c.dataType) ? 0 : c.precision;
+    double lo = 0, hi = 0;
+    typeRange(c.dataType, &lo, &hi);
+    box_->setDecimals(IsIntegerType(c.dataType) ? 0 : std::clamp(c.precision, 0, 15));
+    // The widget takes any number of the data type; the model holds it to the control's range,
+    // so a number typed past the limit becomes the limit rather than losing its last digit.
+    box_->setRange(lo, hi);
+    const bool indicator = c.mode == VAL_INDICATOR;
+    box_->setReadOnly(indicator);
+    box_->setButtonSymbols(indicator ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
+    box_->setValue(c.value.number);
+    box_->showValue();
+  }
+
+ private:
+  NumericBox* box_;
+};
+
+class StringView : public ControlView {
+ public:
+  StringView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    edit_ = new QLineEdit(canvas);
+    // Hiding a window makes its focused field finish editing: only a changed text commits.
+    QObject::connect(edit_, &QLineEdit::editingFinished, edit_, [edit = edit_, p = panel_, n = number_] {
+      if (edit->text() == edit->property(kDrawn).toString()) return;
+      std::string text = FromQString(edit->text());
+      Later([p, n, text] {
+        ui::UserSetValue(p, n, Value{0, text});
+        Redraw(p, n);
+      });
+    });
+  }
+  QWidget* body() const override { return edit_; }
+  void draw(const Control& c) override {
+    QSignalBlocker block(edit_);
+    const QString drawn = Utf8(c.value.text);
+    edit_->setProperty(kDrawn, drawn);
+    if (edit_->text() != drawn) edit_->setText(drawn);
+    edit_->setReadOnly(c.mode == VAL_INDICATOR);
+  }
+
+ private:
+  static constexpr const char* kDrawn = "torvexaDrawn";
+  QLineEdit* edit_;
+};
+
+class TextMsgView : public ControlView {
+ public:
+  TextMsgView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    text_ = new QLabel(canvas);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  QWidget* body() const override { return text_; }
+  LabelPlace labelPlace() const override { return LabelPlace::None; }
+  void draw(const Control& c) override {
+    const QString t = Utf8(c.value.text.empty() ? c.label : c.value.text);
+    if (text_->text() != t) text_->setText(t);
+  }
+
+ private:
+  QLabel* text_;
+};
+
+// Text boxes are written by the program only; the newest console line goes on top, so the
+// common change is lines added at the top, which is drawn without redrawing the rest.
+class TextBoxView : public ControlView {
+ public:
+  TextBoxView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    edit_ = new QPlainTextEdit(canvas);
+    edit_->setReadOnly(true);
+    edit_->setUndoRedoEnabled(false);
+    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  }
+  QWidget* body() const override { return edit_; }
+  void draw(const Control& c) override {
+    const auto& lines = c.lines;
+    const std::size_t old = drawn_.size(), now = lines.size();
+    auto tailIs = [&](std::size_t from) {
+      for (std::size_t i = 0; i < old; ++i)
+        if (lines[from + i] != drawn_[i]) return false;
+      return true;
+    };
+    if (old > 0 && now > old && tailIs(now - old)) {
+      QTextCursor cursor(edit_->document());
+      cursor.movePosition(QTextCursor::Start);
+      cursor.insertText(join(lines.begin(), lines.begin() + std::ptrdiff_t(now - old)) + '\n');
+      edit_->verticalScrollBar()->setValue(0);
+    } else if (old > 0 && now > old && std::equal(drawn_.begin(), drawn_.end(), lines.begin())) {
+      QTextCursor cursor(edit_->document());
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertText('\n' + join(lines.begin() + std::ptrdiff_t(old), lines.end()));
+    } else if (!(now == old && tailIs(0))) {
+      edit_->setPlainText(join(lines.begin(), lines.end()));
+    }
+    drawn_.assign(lines.begin(), lines.end());
+  }
+
+ private:
+  template <typename It>
+  static QString join(It from, It to) {
+    QString out;
+    for (It i = from; i != to; ++i) {
+      if (i != from) out += '\n';
+      out += Utf8(*i);
+    }
+    return out;
+  }
+  QPlainTextEdit* edit_;
+  std::vector<std::string> drawn_;
+};
+
+QStringList labelsOf(const std::vector<ui::ListItem>& items) {
+  QStringList out;
+  for (const auto& i : items) out << Utf8(i.label);
+  return out;
+}
+
+class RingView : public ControlView {
+ public:
+  RingView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    combo_ = new QComboBox(canvas);
+    QObject::connect(combo_, &QComboBox::activated, [p = panel_, n = number_](int index) {
+      Later([=] {
+        ui::UserSetIndex(p, n, index);
+        Redraw(p, n);
+      });
+    });
+  }
+  QWidget* body() const override { return combo_; }
+  void draw(const Control& c) override {
+    QSignalBlocker block(combo_);
+    const QStringList labels = labelsOf(c.items);
+    if (labels != drawn_) {
+      combo_->clear();
+      combo_->addItems(labels);
+      drawn_ = labels;
+    }
+    combo_->setCurrentIndex(c.selectedIndex);
+    combo_->setAttribute(Qt::WA_TransparentForMouseEvents, c.mode == VAL_INDICATOR);
+  }
+
+ private:
+  QComboBox* combo_;
+  QStringList drawn_;
+};
+
+class ListView : public ControlView {
+ public:
+  ListView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    list_ = new QListWidget(canvas);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(list_, &QListWidget::currentRowChanged, [p = panel_, n = number_](int row) {
+      if (row < 0) return;
+      Later([=] {
+        ui::UserSetIndex(p, n, row);
+        Redraw(p, n);
+      });
+    });
+    QObject::connect(list_, &QWidget::customContextMenuRequested, list_,
+                     [list = list_, p = panel_, n = number_](const QPoint& pos) {
+      RightClick(p, n, list->mapToParent(pos), list->mapToGlobal(pos));
+    });
+  }
+  QWidget* body() const override { return list_; }
+  void draw(const Control& c) override {
+    QSignalBlocker block(list_);
+    const QStringList labels = labelsOf(c.items);
+    if (labels != drawn_) {
+      list_->clear();
+      list_->addItems(labels);
+      drawn_ = labels;
+    }
+    list_->setCurrentRow(c.selectedIndex);
+  }
+
+ private:
+  QListWidget* list_;
+  QStringList drawn_;
+};
+
+class Led : public QWidget {
+ public:
+  using QWidget::QWidget;
+  bool on = false;
+  QColor onColor = Qt::green;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int d = std::max(4, std::min(width(), height()) - 2);
+    QRectF r((width() - d) / 2.0, (height() - d) / 2.0, d, d);
+    const QColor fill = on ? onColor : onColor.darker(400);
+    QRadialGradient g(r.center() - QPointF(d / 5.0, d / 5.0), d / 1.5);
+    g.setColorAt(0, fill.lighter(on ? 160 : 130));
+    g.setColorAt(1, fill);
+    p.setBrush(isEnabled() ? QBrush(g) : QBrush(Qt::lightGray));
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.drawEllipse(r);
+  }
+};
+
+class LedView : public ControlView {
+ public:
+  LedView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) { led_ = new Led(canvas); }
+  QWidget* body() const override { return led_; }
+  LabelPlace labelPlace() const override { return LabelPlace::Right; }
+  void draw(const Control& c) override {
+    led_->on = c.value.number != 0;
+    led_->onColor = c.textColor == VAL_BLACK ? QColor(0, 200, 0) : ToColor(c.textColor);
+    led_->update();
+  }
+
+ private:
+  Led* led_;
+};
+
+// A tab control whose pages are panels: each page's widget is the drawn page panel.
+class TabView : public ControlView {
+ public:
+  TabView(Screen& screen, int panel, const Control& c, QWidget* canvas) : ControlView(panel, c), screen_(screen) {
+    tabs_ = new QTabWidget(canvas);
+    QObject::connect(tabs_, &QTabWidget::currentChanged, [p = panel_, n = number_](int page) {
+      if (page < 0) return;
+      Later([=] {
+        ui::UserSetActivePage(p, n, page);
+        Redraw(p, n);
+      });
+    });
+  }
+  QWidget* body() const override { return tabs_; }
+  LabelPlace labelPlace() const override { return LabelPlace::None; }
+  void draw(const Control& c) override {
+    QSignalBlocker block(tabs_);
+    if (c.pages != pages_) {
+      while (tabs_->count()) tabs_->removeTab(0);
+      for (int page : c.pages) {
+        PanelView* pv = screen_.ensure(page);
+        if (!pv || !pv->window) continue;
+        QString title;
+        ui::ReadPanel(page, [&](const Panel& p) { title = Utf8(p.title); });
+        tabs_->addTab(pv->window, title);
+      }
+      pages_ = c.pages;
+    }
+    if (c.activePage >= 0 && c.activePage < tabs_->count()) tabs_->setCurrentIndex(c.activePage);
+  }
+
+ private:
+  Screen& screen_;
+  QTabWidget* tabs_;
+  std::vector<int> pages_;
+};
+
+class FrameView : public ControlView {
+ public:
+  FrameView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    frame_ = new QFrame(canvas);
+    frame_->setFrameStyle(c.kind == CTRL_PICTURE ? QFrame::StyledPanel | QFrame::Sunken
+                                                 : QFrame::StyledPanel | QFrame::Raised);
+    // Decorations lie under the controls placed on them.
+    frame_->lower();
+  }
+  QWidget* body() const override { return frame_; }
+  LabelPlace labelPlace() const override { return LabelPlace::None; }
+  void draw(const Control&) override {}
+
+ private:
+  QFrame* frame_;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlView> MakeControlView(Screen& screen, int panel, const Control& c, QWidget* canvas) {
+  switch (c.kind) {
+    case CTRL_COMMAND_BUTTON:
+    case CTRL_TOGGLE_BUTTON:
+    case CTRL_BINARY_SWITCH: return std::make_unique<ButtonView>(panel, c, canvas);
+    case CTRL_NUMERIC: return std::make_unique<NumericView>(panel, c, canvas);
+    case CTRL_STRING: return std::make_unique<StringView>(panel, c, canvas);
+    case CTRL_TEXT_MSG: return std::make_unique<TextMsgView>(panel, c, canvas);
+    case CTRL_TEXT_BOX: return std::make_unique<TextBoxView>(panel, c, canvas);
+    case CTRL_RING: return std::make_unique<RingView>(panel, c, canvas);
+    case CTRL_LIST_BOX: return std::make_unique<ListView>(panel, c, canvas);
+    case CTRL_LED: return std::make_unique<LedView>(panel, c, canvas);
+    case CTRL_TAB: return std::make_unique<TabView>(screen, panel, c, canvas);
+    case CTRL_TABLE: return MakeTableView(panel, c, canvas);
+    case CTRL_TREE: return MakeTreeView(panel, c, canvas);
+    case CTRL_GRAPH: return MakeGraphView(panel, c, canvas);
+    case CTRL_DECORATION:
+    case CTRL_PICTURE: return std::make_unique<FrameView>(panel, c, canvas);
+    default: return nullptr;   // timers are not drawn
+  }
+}
+
+}  // namespace tvx::qtview

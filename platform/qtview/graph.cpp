@@ -1,0 +1,239 @@
+// Graphs: the model's plots against an x axis and a left and right y axis, with cursors and
+// annotations drawn over the plot area. A person places a cursor by clicking in the plot area
+// (the nearest cursor jumps there) or drags it; letting go commits it to the model.
+#include <QChart>
+#include <QChartView>
+#include <QLegend>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <cmath>
+#include <limits>
+
+#include "platform/userint.h"
+
+#include "platform/qtview/internal.h"
+
+namespace tvx::qtview {
+
+namespace {
+
+// The range an axis shows, as the model reports it (autoscaled axes span their plots' data).
+void axisRange(int panel, int control, int axis, QValueAxis* out) {
+  int mode = 0;
+  double lo = 0, hi = 10;
+  GetAxisScalingMode(panel, control, axis, &mode, &lo, &hi);
+  if (!(hi > lo)) hi = lo + 1;
+  out->setRange(lo, hi);
+}
+
+class GraphWidget : public QChartView {
+ public:
+  GraphWidget(int panel, int control, QWidget* parent) : QChartView(parent), panel_(panel), control_(control) {
+    chart_ = new QChart;
+    chart_->setMargins(QMargins(4, 4, 4, 4));
+    chart_->setBackgroundRoundness(0);
+    chart_->legend()->hide();
+    setChart(chart_);
+    x_ = new QValueAxis;
+    left_ = new QValueAxis;
+    right_ = new QValueAxis;
+    for (QValueAxis* a : {x_, left_, right_}) {
+      a->setLabelFormat(QStringLiteral("%g"));
+      a->setTickCount(6);
+    }
+    chart_->addAxis(x_, Qt::AlignBottom);
+    chart_->addAxis(left_, Qt::AlignLeft);
+    chart_->addAxis(right_, Qt::AlignRight);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+      RightClick(panel_, control_, mapToParent(pos), mapToGlobal(pos));
+    });
+  }
+
+  void draw(const Control& c) {
+    if (!c.graph) return;
+    const ui::Graph& g = *c.graph;
+    chart_->legend()->setVisible(g.legendVisible);
+    drawPlots(g);
+    axisRange(panel_, control_, VAL_XAXIS, x_);
+    axisRange(panel_, control_, VAL_LEFT_YAXIS, left_);
+    axisRange(panel_, control_, VAL_RIGHT_YAXIS, right_);
+    x_->setTitleText(Utf8(g.xAxis.name));
+    left_->setTitleText(Utf8(g.leftY.name));
+    right_->setTitleText(Utf8(g.rightY.name));
+    x_->setVisible(g.xAxis.visible);
+    left_->setVisible(g.leftY.visible);
+    right_->setVisible(g.rightY.visible);
+    activeY_ = g.activeYAxis;
+    if (dragging_ < 0) cursors_ = g.cursors;
+    annotations_ = g.annotations;
+    viewport()->update();
+  }
+
+ protected:
+  void drawForeground(QPainter* painter, const QRectF&) override {
+    const QRectF area = chart_->plotArea();
+    painter->save();
+    painter->setClipRect(area);
+    for (const ui::Cursor& cu : cursors_) {
+      const QPointF at = toScene(cu.x, cu.y);
+      painter->setPen(QPen(ToColor(cu.color), 1, Qt::DashLine));
+      painter->drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
+      painter->drawLine(QPointF(area.left(), at.y()), QPointF(area.right(), at.y()));
+      painter->setPen(QPen(ToColor(cu.color), 1));
+      painter->drawEllipse(at, 4, 4);
+    }
+    painter->setPen(palette().color(QPalette::WindowText));
+    for (const ui::Annotation& an : annotations_) {
+      if (!an.present || an.caption.empty()) continue;
+      const QPointF at = toScene(an.x, an.y);
+      const QPointF text = at + QPointF(an.xOffset ? an.xOffset : 6, an.yOffset ? an.yOffset : -6);
+      painter->drawLine(at, text);
+      painter->drawText(text, Utf8(an.caption));
+    }
+    painter->restore();
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    const QPointF scene = mapToScene(e->position().toPoint());
+    if (e->button() != Qt::LeftButton || cursors_.empty() || !chart_->plotArea().contains(scene)) {
+      QChartView::mousePressEvent(e);
+      return;
+    }
+    // The cursor nearest the click in x moves there.
+    dragging_ = 0;
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < cursors_.size(); ++i) {
+      const double d = std::abs(toScene(cursors_[i].x, cursors_[i].y).x() - scene.x());
+      if (d < best) {
+        best = d;
+        dragging_ = int(i);
+      }
+    }
+    moveCursorTo(scene);
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragging_ < 0) return QChartView::mouseMoveEvent(e);
+    moveCursorTo(mapToScene(e->position().toPoint()));
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (dragging_ < 0) return QChartView::mouseReleaseEvent(e);
+    moveCursorTo(mapToScene(e->position().toPoint()));
+    const int cursor = dragging_ + 1;
+    const double x = cursors_[std::size_t(dragging_)].x, y = cursors_[std::size_t(dragging_)].y;
+    dragging_ = -1;
+    const int p = panel_, n = control_;
+    Later([=] {
+      ui::UserMoveCursor(p, n, cursor, x, y);
+      Redraw(p, n);
+    });
+  }
+
+ private:
+  QValueAxis* yAxis() const { return activeY_ == VAL_RIGHT_YAXIS ? right_ : left_; }
+
+  QPointF toScene(double x, double y) const {
+    const QRectF a = chart_->plotArea();
+    const QValueAxis* ya = yAxis();
+    const double fx = (x - x_->min()) / std::max(1e-300, x_->max() - x_->min());
+    const double fy = (y - ya->min()) / std::max(1e-300, ya->max() - ya->min());
+    return QPointF(a.left() + fx * a.width(), a.bottom() - fy * a.height());
+  }
+
+  // A cursor stays inside the plot area: its x and y are always values on the axes.
+  void moveCursorTo(QPointF scene) {
+    const QRectF a = chart_->plotArea();
+    const double fx = std::clamp((scene.x() - a.left()) / std::max(1.0, a.width()), 0.0, 1.0);
+    const double fy = std::clamp((a.bottom() - scene.y()) / std::max(1.0, a.height()), 0.0, 1.0);
+    const QValueAxis* ya = yAxis();
+    ui::Cursor& cu = cursors_[std::size_t(dragging_)];
+    cu.x = x_->min() + fx * (x_->max() - x_->min());
+    cu.y = ya->min() + fy * (ya->max() - ya->min());
+    viewport()->update();
+  }
+
+  void drawPlots(const ui::Graph& g) {
+    bool same = g.plots.size() == plots_.size();
+    for (std::size_t i = 0; same && i < g.plots.size(); ++i)
+      same = g.plots[i].handle == plots_[i].handle && g.plots[i].plotStyle == plots_[i].plotStyle;
+    if (!same) {
+      for (QAbstractSeries* s : series_) {
+        chart_->removeSeries(s);
+        delete s;
+      }
+      series_.clear();
+      plots_.clear();
+      for (const ui::Plot& p : g.plots) {
+        QXYSeries* s = p.plotStyle == VAL_SCATTER ? static_cast<QXYSeries*>(new QScatterSeries)
+                                                  : static_cast<QXYSeries*>(new QLineSeries);
+        chart_->addSeries(s);
+        s->attachAxis(x_);
+        s->attachAxis(p.yAxis == VAL_RIGHT_YAXIS ? right_ : left_);
+        series_.push_back(s);
+        ui::Plot drawn;
+        drawn.handle = p.handle;
+        drawn.plotStyle = p.plotStyle;
+        plots_.push_back(drawn);
+      }
+    }
+    for (std::size_t i = 0; i < g.plots.size(); ++i) {
+      const ui::Plot& p = g.plots[i];
+      ui::Plot& drawn = plots_[i];
+      QXYSeries* s = series_[i];
+      if (auto* scatter = qobject_cast<QScatterSeries*>(s)) {
+        scatter->setMarkerSize(5);
+        scatter->setColor(ToColor(p.color));
+        scatter->setBorderColor(ToColor(p.color));
+      } else {
+        QPen pen(ToColor(p.color), p.plotStyle == VAL_FAT_LINE ? 2.5 : 1.2);
+        pen.setStyle(p.lineStyle == VAL_DASH ? Qt::DashLine : p.lineStyle == VAL_DOT ? Qt::DotLine : Qt::SolidLine);
+        s->setPen(pen);
+      }
+      s->setName(Utf8(p.legend));
+      if (p.x == drawn.x && p.y == drawn.y && g.xAxis.gain == gain_) continue;
+      QList<QPointF> points;
+      points.reserve(qsizetype(p.y.size()));
+      for (std::size_t k = 0; k < p.y.size(); ++k)
+        points.append(QPointF((p.x.empty() ? double(k) : p.x[k]) * g.xAxis.gain, p.y[k]));
+      s->replace(points);
+      drawn.x = p.x;
+      drawn.y = p.y;
+    }
+    gain_ = g.xAxis.gain;
+  }
+
+  int panel_, control_;
+  QChart* chart_;
+  QValueAxis *x_, *left_, *right_;
+  std::vector<QXYSeries*> series_;
+  std::vector<ui::Plot> plots_;   // what the series show
+  double gain_ = 1;
+  int activeY_ = VAL_LEFT_YAXIS;
+  std::vector<ui::Cursor> cursors_;
+  std::vector<ui::Annotation> annotations_;
+  int dragging_ = -1;
+};
+
+class GraphView : public ControlView {
+ public:
+  GraphView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    graph_ = new GraphWidget(panel, c.number, canvas);
+  }
+  QWidget* body() const override { return graph_; }
+  void draw(const Control& c) override { graph_->draw(c); }
+
+ private:
+  GraphWidget* graph_;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlView> MakeGraphView(int panel, const Control& c, QWidget* canvas) {
+  return std::make_unique<GraphView>(panel, c, canvas);
+}
+
+}  // namespace tvx::qtview

@@ -1,0 +1,162 @@
+// Shared inside platform/qtview only: the view, the drawn panels and the widgets of controls.
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/model.h"
+#include "platform/ui/view.h"
+
+class QEventLoop;
+class QLabel;
+class QMenuBar;
+
+namespace tvx::qtview {
+
+using ui::Control;
+using ui::Panel;
+
+// Runs a person's action on the main thread from a clean stack: after the Qt handler that saw
+// the input has returned, and never while the view is drawing. Callbacks that the action raises
+// may discard the very widget that was clicked, so they must not run inside its signal.
+void Later(std::function<void()> action);
+// Marks a control to be drawn again from the model (the model may have refused or changed what
+// the person did).
+void Redraw(int panel, int control);
+// Shows the control's context menu (the items the program added) and dispatches the choice.
+void ShowControlMenu(int panel, int control, const QPoint& globalPos);
+// A right click on a control at a point of the panel: the event, then the context menu.
+void RightClick(int panel, int control, QPoint panelPoint, const QPoint& globalPos);
+
+// A copy of a control's data, taken under the model's lock and drawn after it is released.
+Control CopyControl(const Control& c);
+QColor ToColor(int rgb);
+QString Utf8(const std::string& text);
+std::string FromQString(const QString& text);
+// A number as a numeric control or cell shows it.
+QString FormatNumber(double v, int dataType, int format, int precision);
+bool IsIntegerType(int dataType);
+
+class Screen;
+
+// The widgets of one control.
+class ControlView {
+ public:
+  ControlView(int panel, const Control& c) : panel_(panel), number_(c.number), kind_(c.kind) {}
+  virtual ~ControlView();
+  // The widget that shows the control.
+  virtual QWidget* body() const = 0;
+  // Draws the control's value and its kind's attributes.
+  virtual void draw(const Control& c) = 0;
+  // Where the label goes: above the body, right of it, or nowhere (the body shows it).
+  enum class LabelPlace { None, Above, Right };
+  virtual LabelPlace labelPlace() const { return LabelPlace::Above; }
+  // Geometry, label, visibility, dimming and tooltip: the same for every kind.
+  void place(const Control& c, QWidget* canvas);
+  int panel() const { return panel_; }
+  int number() const { return number_; }
+  int kind() const { return kind_; }
+
+ protected:
+  int panel_;
+  int number_;
+  int kind_;
+  QPointer<QLabel> label_;
+};
+
+std::unique_ptr<ControlView> MakeControlView(Screen& screen, int panel, const Control& c, QWidget* canvas);
+std::unique_ptr<ControlView> MakeTableView(int panel, const Control& c, QWidget* canvas);
+std::unique_ptr<ControlView> MakeTreeView(int panel, const Control& c, QWidget* canvas);
+std::unique_ptr<ControlView> MakeGraphView(int panel, const Control& c, QWidget* canvas);
+
+// One drawn panel.
+struct PanelView {
+  int handle = 0;
+  int parent = 0;
+  bool isPage = false;
+  QPointer<QWidget> window;    // top-level or child window; for a tab page its page widget
+  QPointer<QWidget> canvas;    // the area the controls are placed on, panel-sized
+  QPointer<QMenuBar> menuBar;
+  int menuBarHandle = 0;
+  std::map<int, std::unique_ptr<ControlView>> controls;
+  // What was last applied, so that the window's own resize and move events can tell a
+  // person's change from ours.
+  int width = 0, height = 0, left = 0, top = 0;
+  bool visible = false;
+  bool popup = false;
+  Qt::WindowFlags flags;
+};
+
+// Everything drawn: panels, their windows and controls.
+class Screen {
+ public:
+  void apply(const std::vector<ui::Change>& changes);
+  PanelView* find(int handle);
+  // Draws a panel that exists in the model and is not drawn yet; returns nullptr when it does
+  // not exist.
+  PanelView* ensure(int handle);
+  void drop(int handle);
+  void dropAll();
+  void drawPanel(int handle);
+  void drawControl(int panel, int control);
+  void drawMenuBar(int menuBar);
+  int menuBarHeight(const PanelView& pv) const;
+  bool applying() const { return applying_ > 0; }
+
+ private:
+  std::map<int, std::unique_ptr<PanelView>> panels_;
+  int applying_ = 0;
+};
+
+class QtView : public ui::View {
+ public:
+  QtView();
+  ~QtView() override;
+  bool Start(int argc, char** argv) override;
+  void Wake() override;
+  void WaitForEvents(double seconds, ui::WaitKind kind) override;
+  double Now() override;
+  void SleepOnWorker(double seconds) override;
+  ui::PopupAnswer ShowPopup(const ui::PopupRequest& request) override;
+  void SetWaitCursor(bool on) override;
+  void GetScreenSize(int* height, int* width) override;
+
+  void later(std::function<void()> action);
+  void redraw(int panel, int control);
+  void redrawMenuBar(int menuBar);
+  // Takes the model's changes and draws them (main thread).
+  void draw();
+  // Draws and paints at once, also while the main thread is busy in a callback.
+  void flush();
+  Screen& screen() { return screen_; }
+
+ private:
+  void runInput();
+  void onWake();
+  void postWake();   // any thread
+
+  Screen screen_;
+  QObject* bridge_ = nullptr;           // lives on the main thread; queued calls go through it
+  std::atomic<bool> wakePosted_{false};
+  std::vector<QEventLoop*> loops_;      // the WaitForEvents loops, innermost last
+  std::set<ui::Change> pending_;        // taken from the model, not drawn yet
+  std::deque<std::function<void()>> input_;
+  bool inputPosted_ = false;
+  int drawing_ = 0;
+  int running_ = 0;                     // > 0 while a person's action runs
+  double lastDraw_ = -1;
+  bool waitCursor_ = false;
+};
+
+QtView* Current();
+
+}  // namespace tvx::qtview

@@ -1,0 +1,355 @@
+// Panels as windows: top-level panels are windows of their own, child panels are windows kept
+// above their parent and placed relative to it, tab pages live in their tab control, and a
+// panel shown with InstallPopup is application-modal. Menu bars sit at the top of their window.
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include "platform/qtview/internal.h"
+
+namespace tvx::qtview {
+
+namespace {
+
+// What a panel looks like as a window, copied under the model's lock.
+struct PanelState {
+  int parent = 0;
+  bool isPage = false;
+  std::string title;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool visible = false, dimmed = false, sizable = true, titleBar = true, popup = false, floating = false;
+  int menuBar = 0;
+};
+
+bool readPanelState(int handle, PanelState* out) {
+  return ui::ReadPanel(handle, [&](const Panel& p) {
+    out->parent = p.parent;
+    out->isPage = p.isTabPage;
+    out->title = p.title;
+    out->left = p.left;
+    out->top = p.top;
+    out->width = p.width;
+    out->height = p.height;
+    out->visible = p.visible;
+    out->dimmed = p.dimmed;
+    out->sizable = p.sizable;
+    out->titleBar = p.titleBarVisible;
+    out->popup = p.popup;
+    auto f = p.otherAttributes.find(ATTR_FLOATING);
+    out->floating = f != p.otherAttributes.end() && f->second.number != 0;
+    out->menuBar = p.menuBar;
+  });
+}
+
+class PanelWindow : public QWidget {
+ public:
+  PanelWindow(int handle, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), handle_(handle) {}
+  QPointer<QWidget> canvas;
+  QPointer<QMenuBar> menuBar;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    // The program decides: its panel callback hides the panel or ends the program.
+    e->ignore();
+    const int h = handle_;
+    Later([h] { ui::UserPanelEvent(h, EVENT_CLOSE); });
+  }
+
+  void resizeEvent(QResizeEvent* e) override {
+    const int bar = menuBar && menuBar->isVisible() ? menuBar->sizeHint().height() : 0;
+    if (menuBar) menuBar->setGeometry(0, 0, width(), bar);
+    if (canvas) canvas->setGeometry(0, bar, width(), std::max(1, height() - bar));
+    QtView* view = Current();
+    if (!view || view->screen().applying()) return;
+    PanelView* pv = view->screen().find(handle_);
+    const int w = width(), h = std::max(1, height() - bar);
+    if (!pv || (pv->width == w && pv->height == h)) return;
+    pv->width = w;
+    pv->height = h;
+    const int handle = handle_;
+    Later([handle, h, w] {
+      ui::UserResizePanel(handle, h, w);
+      Redraw(handle, 0);
+    });
+    QWidget::resizeEvent(e);
+  }
+
+  void moveEvent(QMoveEvent* e) override {
+    // Only a person's move is reported; ours were asked by the model.
+    if (!e->spontaneous() || !canvas) return;
+    QtView* view = Current();
+    if (!view || view->screen().applying()) return;
+    PanelView* pv = view->screen().find(handle_);
+    if (!pv || pv->parent) return;
+    const QPoint at = canvas->mapToGlobal(QPoint(0, 0));
+    if (pv->left == at.x() && pv->top == at.y()) return;
+    pv->left = at.x();
+    pv->top = at.y();
+    const int handle = handle_, top = at.y(), left = at.x();
+    Later([handle, top, left] { ui::UserMovePanel(handle, top, left); });
+  }
+
+ private:
+  int handle_;
+};
+
+}  // namespace
+
+PanelView* Screen::find(int handle) {
+  auto it = panels_.find(handle);
+  return it == panels_.end() ? nullptr : it->second.get();
+}
+
+void Screen::apply(const std::vector<ui::Change>& changes) {
+  std::set<int> fresh;
+  auto drawn = [&](int panel) {
+    if (find(panel)) return true;
+    if (ensure(panel)) fresh.insert(panel);
+    return false;
+  };
+  for (const ui::Change& c : changes) {
+    if (c.menuBar || c.control != -1) continue;
+    if (ui::ReadPanel(c.panel, [](const Panel&) {})) {
+      if (!find(c.panel) && ensure(c.panel)) fresh.insert(c.panel);
+    } else {
+      drop(c.panel);
+    }
+  }
+  for (const ui::Change& c : changes)
+    if (c.menuBar) drawMenuBar(c.menuBar);
+  for (const ui::Change& c : changes) {
+    if (c.menuBar || c.control == -1 || fresh.count(c.panel)) continue;
+    if (!drawn(c.panel)) continue;
+    if (c.control == 0) drawPanel(c.panel);
+    else drawControl(c.panel, c.control);
+  }
+}
+
+PanelView* Screen::ensure(int handle) {
+  if (PanelView* pv = find(handle)) return pv;
+  PanelState st;
+  std::vector<Control> controls;
+  bool exists = ui::ReadPanel(handle, [&](const Panel& p) {
+    for (const auto& c : p.controls) controls.push_back(CopyControl(*c));
+  });
+  if (!exists || !readPanelState(handle, &st)) return nullptr;
+  PanelView* parentView = st.parent && !st.isPage ? ensure(st.parent) : nullptr;
+
+  auto owned = std::make_unique<PanelView>();
+  PanelView* pv = owned.get();
+  pv->handle = handle;
+  pv->parent = st.parent;
+  pv->isPage = st.isPage;
+  if (st.isPage) {
+    // Adopted by its tab control.
+    pv->window = new QWidget;
+    pv->canvas = pv->window;
+  } else {
+    auto* w = new PanelWindow(handle, parentView ? parentView->window.data() : nullptr,
+                              parentView ? Qt::Dialog : Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* canvas = new QWidget(w);
+    w->canvas = canvas;
+    pv->window = w;
+    pv->canvas = canvas;
+    pv->flags = w->windowFlags();
+  }
+  panels_[handle] = std::move(owned);
+
+  ++applying_;
+  for (const Control& c : controls) {
+    std::unique_ptr<ControlView> cv = MakeControlView(*this, handle, c, pv->canvas);
+    if (!cv) continue;
+    cv->place(c, pv->canvas);
+    cv->draw(c);
+    pv->controls[c.number] = std::move(cv);
+  }
+  --applying_;
+  if (st.menuBar) drawMenuBar(st.menuBar);
+  drawPanel(handle);
+  return pv;
+}
+
+void Screen::drop(int handle) {
+  std::vector<int> children;
+  for (auto& [h, pv] : panels_)
+    if (pv->parent == handle) children.push_back(h);
+  for (int h : children) drop(h);
+  auto it = panels_.find(handle);
+  if (it == panels_.end()) return;
+  std::unique_ptr<PanelView> pv = std::move(it->second);
+  panels_.erase(it);
+  pv->controls.clear();
+  if (pv->window) {
+    // The widget may be the one whose click is being handled: delete it from the event loop.
+    if (!pv->isPage) pv->window->hide();
+    pv->window->deleteLater();
+  }
+}
+
+void Screen::dropAll() {
+  while (!panels_.empty()) drop(panels_.begin()->first);
+}
+
+int Screen::menuBarHeight(const PanelView& pv) const {
+  return pv.menuBar && !pv.menuBar->isHidden() ? pv.menuBar->sizeHint().height() : 0;
+}
+
+void Screen::drawPanel(int handle) {
+  PanelView* pv = find(handle);
+  PanelState st;
+  if (!pv || !pv->window || !readPanelState(handle, &st)) return;
+  ++applying_;
+  QWidget* w = pv->window;
+  pv->canvas->setEnabled(!st.dimmed);
+  if (pv->menuBar) pv->menuBar->setEnabled(!st.dimmed);
+  if (pv->isPage) {
+    // A page's title is its tab's text.
+    if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+      if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+        if (int i = tabs->indexOf(w); i >= 0) tabs->setTabText(i, Utf8(st.title));
+    --applying_;
+    return;
+  }
+
+  Qt::WindowFlags flags = pv->parent ? Qt::Dialog : Qt::Window;
+  if (!st.titleBar) flags |= Qt::FramelessWindowHint;
+  if (st.floating) flags |= Qt::WindowStaysOnTopHint;
+  if (flags != pv->flags) {
+    w->setWindowFlags(flags);   // hides the window; shown again below
+    pv->flags = flags;
+    pv->visible = false;
+  }
+  if (w->windowTitle() != Utf8(st.title)) w->setWindowTitle(Utf8(st.title));
+
+  const int bar = menuBarHeight(*pv);
+  const bool moved = st.left != pv->left || st.top != pv->top || !w->isVisible();
+  const bool resized = st.width != pv->width || st.height != pv->height || w->height() != st.height + bar;
+  if (moved || resized) {
+    QPoint origin(st.left, st.top);
+    if (PanelView* parent = pv->parent ? find(pv->parent) : nullptr; parent && parent->canvas)
+      origin = parent->canvas->mapToGlobal(origin);
+    pv->left = st.left;
+    pv->top = st.top;
+    pv->width = st.width;
+    pv->height = st.height;
+    if (!st.sizable) w->setFixedSize(st.width, st.height + bar);
+    else {
+      w->setMinimumSize(1, 1);
+      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    w->setGeometry(origin.x(), origin.y(), st.width, st.height + bar);
+  }
+
+  if (st.popup != pv->popup) {
+    if (w->isVisible()) w->hide();
+    w->setWindowModality(st.popup ? Qt::ApplicationModal : Qt::NonModal);
+    pv->popup = st.popup;
+  }
+  if (st.visible && !w->isVisible()) {
+    w->show();
+    // Windows without a window system (the offscreen platform) have no stacking to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      w->raise();
+      w->activateWindow();
+    }
+  } else if (!st.visible && w->isVisible()) {
+    w->hide();
+  }
+  pv->visible = st.visible;
+  --applying_;
+}
+
+void Screen::drawControl(int panel, int control) {
+  PanelView* pv = find(panel);
+  if (!pv) return;
+  auto it = pv->controls.find(control);
+  if (it == pv->controls.end()) return;
+  Control copy;
+  bool found = false;
+  ui::ReadPanel(panel, [&](const Panel& p) {
+    if (const Control* c = p.find(control)) {
+      copy = CopyControl(*c);
+      found = true;
+    }
+  });
+  if (!found) return;
+  ++applying_;
+  it->second->place(copy, pv->canvas);
+  it->second->draw(copy);
+  --applying_;
+}
+
+void Screen::drawMenuBar(int menuBar) {
+  ui::MenuBar copy;
+  if (!ui::ReadMenuBar(menuBar, [&](const ui::MenuBar& mb) { copy = mb; })) return;
+  PanelView* pv = find(copy.panel);
+  if (!pv || pv->isPage || !pv->window) return;
+  auto* w = static_cast<PanelWindow*>(pv->window.data());
+
+  // The same menus and items as drawn: update texts and marks in place, so that an open menu
+  // is not pulled from under the person.
+  auto sameShape = [&] {
+    if (!pv->menuBar || pv->menuBarHandle != menuBar) return false;
+    const QList<QAction*> menus = pv->menuBar->actions();
+    if (menus.size() != qsizetype(copy.menus.size())) return false;
+    for (qsizetype m = 0; m < menus.size(); ++m) {
+      QMenu* menu = menus[m]->menu();
+      if (!menu || menu->actions().size() != qsizetype(copy.menus[m].items.size())) return false;
+    }
+    return true;
+  };
+  if (!sameShape()) {
+    if (pv->menuBar) pv->menuBar->deleteLater();
+    auto* bar = new QMenuBar(w);
+    pv->menuBar = bar;
+    pv->menuBarHandle = menuBar;
+    w->menuBar = bar;
+    for (const ui::Menu& m : copy.menus) {
+      QMenu* menu = bar->addMenu(QString());
+      for (const ui::MenuItem& item : m.items) {
+        if (item.separator) {
+          menu->addSeparator();
+          continue;
+        }
+        QAction* a = menu->addAction(QString());
+        const int number = item.number;
+        QObject::connect(a, &QAction::triggered, a, [menuBar, number] {
+          Later([menuBar, number] {
+            ui::UserChooseMenuItem(menuBar, number);
+            // The program sets the check marks; Qt's own toggle is put right.
+            if (Current()) Current()->redrawMenuBar(menuBar);
+          });
+        });
+      }
+    }
+    bar->show();
+  }
+  const QList<QAction*> menus = pv->menuBar->actions();
+  for (qsizetype m = 0; m < menus.size(); ++m) {
+    const ui::Menu& model = copy.menus[std::size_t(m)];
+    menus[m]->setText(Utf8(model.label));
+    menus[m]->menu()->setTitle(Utf8(model.label));
+    menus[m]->setEnabled(!model.dimmed);
+    const QList<QAction*> actions = menus[m]->menu()->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+      const ui::MenuItem& item = model.items[std::size_t(i)];
+      if (item.separator) continue;
+      QAction* a = actions[i];
+      a->setText(Utf8(item.label));
+      if (item.checked) a->setCheckable(true);
+      a->setChecked(item.checked);
+      a->setEnabled(!item.dimmed);
+    }
+  }
+  // The window grows by the bar's height so the panel keeps its own size below it.
+  drawPanel(pv->handle);
+}
+
+}  // namespace tvx::qtview

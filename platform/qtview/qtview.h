@@ -1,0 +1,19 @@
+// The Qt view of the user-interface model: real windows for the model's panels.
+//
+// The program installs it with ui::UseQtView() before InitRunTimeEngine. Tests and tools that
+// look at the windows use the functions below (main thread only).
+#pragma once
+
+class QWidget;
+
+namespace tvx::qtview {
+
+// The window of a top-level or child panel, or the page widget of a tab page; nullptr when the
+// panel is not drawn.
+QWidget* WindowOf(int panel);
+// The widget that shows a control; nullptr when it is not drawn (timers have none).
+QWidget* WidgetOf(int panel, int control);
+// Draws every change of the model that has not been drawn yet, and paints it.
+void DrawNow();
+
+}  // namespace tvx::qtview

@@ -1,0 +1,271 @@
+// Tables: numeric, string and ring cells with their modes, colours and limits. An edited cell
+// becomes the model's cell edit (value, then the commit with the row and column); clicks and
+// right clicks carry the cell's point in the panel, as the model maps points to cells.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include "platform/qtview/internal.h"
+
+namespace tvx::qtview {
+
+namespace {
+
+enum Role {
+  CellTypeRole = Qt::UserRole + 1,
+  DataTypeRole,
+  FormatRole,
+  RingItemsRole,
+  RingIndexRole,
+};
+
+QString cellText(const ui::TableCell& cell) {
+  switch (cell.cellType) {
+    case VAL_CELL_NUMERIC: return FormatNumber(cell.value.number, cell.dataType, cell.format, cell.precision);
+    case VAL_CELL_RING:
+      return cell.ringIndex >= 0 && cell.ringIndex < int(cell.ringItems.size()) ? Utf8(cell.ringItems[cell.ringIndex])
+                                                                                 : QString();
+    default: return Utf8(cell.value.text);
+  }
+}
+
+bool parseCellNumber(const QString& text, int format, double* out) {
+  bool ok = false;
+  const QString t = text.trimmed();
+  if (format == VAL_HEX_FORMAT) {
+    const bool negative = t.startsWith('-');
+    QString digits = t.mid(negative ? 1 : 0);
+    if (digits.startsWith("0x", Qt::CaseInsensitive)) digits = digits.mid(2);
+    const double v = double(digits.toULongLong(&ok, 16));
+    *out = negative ? -v : v;
+  } else {
+    *out = QLocale::c().toDouble(t, &ok);
+  }
+  return ok;
+}
+
+// The editor of a cell by its type; what is typed goes to the model, not into the table.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  CellDelegate(int panel, int control, QObject* parent) : QStyledItemDelegate(parent), panel_(panel), control_(control) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.data(CellTypeRole).toInt() == VAL_CELL_RING) {
+      auto* combo = new QComboBox(parent);
+      combo->addItems(index.data(RingItemsRole).toStringList());
+      // A choice is made with one pick: commit and close at once.
+      QObject::connect(combo, &QComboBox::activated, combo, [self = const_cast<CellDelegate*>(this), combo] {
+        emit self->commitData(combo);
+        emit self->closeEditor(combo);
+      });
+      return combo;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      combo->setCurrentIndex(index.data(RingIndexRole).toInt());
+      return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      line->setText(index.data(Qt::DisplayRole).toString());
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    const Point cell{index.column() + 1, index.row() + 1};
+    const int p = panel_, n = control_;
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      const int choice = combo->currentIndex();
+      if (choice == index.data(RingIndexRole).toInt()) return;
+      Later([=] {
+        ui::UserSetCellRingIndex(p, n, cell, choice);
+        Redraw(p, n);
+      });
+      return;
+    }
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || line->text() == index.data(Qt::DisplayRole).toString()) return;
+    ui::Value value;
+    if (index.data(CellTypeRole).toInt() == VAL_CELL_NUMERIC) {
+      if (!parseCellNumber(line->text(), index.data(FormatRole).toInt(), &value.number)) {
+        Redraw(p, n);   // not a number: the cell keeps its value
+        return;
+      }
+    } else {
+      value.text = FromQString(line->text());
+    }
+    Later([=] {
+      ui::UserSetCell(p, n, cell, value);
+      Redraw(p, n);
+    });
+  }
+
+ private:
+  int panel_, control_;
+};
+
+class TableView : public ControlView {
+ public:
+  TableView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    table_ = new QTableWidget(canvas);
+    table_->setItemDelegate(new CellDelegate(panel_, number_, table_));
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    table_->setWordWrap(false);
+    auto* t = table_;
+    const int p = panel_, n = number_;
+    // The handlers share the layout, not the view: a widget may outlive its view briefly.
+    auto layout = layout_;
+    QObject::connect(t, &QTableWidget::cellClicked, t, [layout, p, n](int row, int col) {
+      const QPoint at = layout->cellPoint(row, col);
+      Later([=] { ui::UserCtrlEvent(p, n, EVENT_LEFT_CLICK, at.y(), at.x()); });
+    });
+    QObject::connect(t, &QTableWidget::cellDoubleClicked, t, [layout, p, n](int row, int col) {
+      const QPoint at = layout->cellPoint(row, col);
+      Later([=] { ui::UserCtrlEvent(p, n, EVENT_LEFT_DOUBLE_CLICK, at.y(), at.x()); });
+    });
+    QObject::connect(t, &QWidget::customContextMenuRequested, t, [layout, t, p, n](const QPoint& pos) {
+      const QModelIndex index = t->indexAt(pos);
+      const QPoint at = index.isValid() ? layout->cellPoint(index.row(), index.column())
+                                        : t->mapToParent(t->viewport()->mapTo(t, pos));
+      RightClick(p, n, at, t->viewport()->mapToGlobal(pos));
+    });
+    // The person's selection and active cell are the model's, for the program to read.
+    QObject::connect(t, &QTableWidget::itemSelectionChanged, t, [t, p, n] {
+      Rect range = VAL_EMPTY_RECT;
+      const QList<QTableWidgetSelectionRange> ranges = t->selectedRanges();
+      if (!ranges.isEmpty()) {
+        int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
+        for (const auto& r : ranges) {
+          top = std::min(top, r.topRow());
+          left = std::min(left, r.leftColumn());
+          bottom = std::max(bottom, r.bottomRow());
+          right = std::max(right, r.rightColumn());
+        }
+        range = MakeRect(top + 1, left + 1, bottom - top + 1, right - left + 1);
+      }
+      Later([=] { SetTableSelection(p, n, range); });
+    });
+    QObject::connect(t, &QTableWidget::currentCellChanged, t, [p, n](int row, int col) {
+      if (row < 0 || col < 0) return;
+      Later([=] { SetActiveTableCell(p, n, MakePoint(col + 1, row + 1)); });
+    });
+  }
+
+  QWidget* body() const override { return table_; }
+
+  void draw(const Control& c) override {
+    if (!c.table) return;
+    const ui::Table& t = *c.table;
+    Layout& lay = *layout_;
+    lay.left = c.left;
+    lay.top = c.top + t.headerHeight;
+    QSignalBlocker block(table_);
+    const bool indicator = c.mode == VAL_INDICATOR;
+    const int cols = int(t.columns.size()), rows = int(t.rows.size());
+    if (table_->columnCount() != cols) table_->setColumnCount(cols);
+    if (table_->rowCount() != rows) table_->setRowCount(rows);
+    table_->horizontalHeader()->setFixedHeight(t.headerHeight);
+    lay.widths.assign(std::size_t(cols), 0);
+    for (int k = 0; k < cols; ++k) {
+      const ui::TableColumn& col = t.columns[std::size_t(k)];
+      QTableWidgetItem* head = table_->horizontalHeaderItem(k);
+      if (!head) table_->setHorizontalHeaderItem(k, head = new QTableWidgetItem);
+      if (head->text() != Utf8(col.title)) head->setText(Utf8(col.title));
+      if (table_->columnWidth(k) != col.width) table_->setColumnWidth(k, col.width);
+      if (table_->isColumnHidden(k) == col.visible) table_->setColumnHidden(k, !col.visible);
+      lay.widths[std::size_t(k)] = col.visible ? col.width : 0;
+    }
+    lay.heights = t.rowHeights;
+    lay.heights.resize(std::size_t(rows), t.defaultRowHeight);
+    for (int r = 0; r < rows; ++r) {
+      const int h = lay.heights[std::size_t(r)];
+      if (table_->rowHeight(r) != h) table_->setRowHeight(r, h);
+      const auto& row = t.rows[std::size_t(r)];
+      for (int k = 0; k < cols && k < int(row.size()); ++k) drawCell(r, k, row[std::size_t(k)], indicator);
+    }
+    drawSelection(t.selection);
+  }
+
+ private:
+  void drawCell(int r, int k, const ui::TableCell& cell, bool indicator) {
+    QTableWidgetItem* item = table_->item(r, k);
+    if (!item) table_->setItem(r, k, item = new QTableWidgetItem);
+    const QString text = cellText(cell);
+    if (item->text() != text) item->setText(text);
+    Qt::ItemFlags flags = Qt::ItemIsSelectable;
+    if (!cell.dimmed) flags |= Qt::ItemIsEnabled;
+    const bool editable = !indicator && !cell.dimmed && cell.mode != VAL_INDICATOR &&
+                          (cell.cellType == VAL_CELL_NUMERIC || cell.cellType == VAL_CELL_STRING ||
+                           cell.cellType == VAL_CELL_RING);
+    if (editable) flags |= Qt::ItemIsEditable;
+    if (item->flags() != flags) item->setFlags(flags);
+    const Qt::Alignment align = cell.cellType == VAL_CELL_STRING ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+    if (item->textAlignment() != int(align)) item->setTextAlignment(align);
+    const QBrush fg(ToColor(cell.textColor));
+    if (item->foreground() != fg) item->setForeground(fg);
+    const QBrush bg = cell.bgColor == VAL_TRANSPARENT ? QBrush() : QBrush(ToColor(cell.bgColor));
+    if (item->background() != bg) item->setBackground(bg);
+    item->setData(CellTypeRole, cell.cellType);
+    item->setData(DataTypeRole, cell.dataType);
+    item->setData(FormatRole, cell.format);
+    if (cell.cellType == VAL_CELL_RING) {
+      QStringList ring;
+      for (const auto& s : cell.ringItems) ring << Utf8(s);
+      item->setData(RingItemsRole, ring);
+      item->setData(RingIndexRole, cell.ringIndex);
+    }
+  }
+
+  void drawSelection(const Rect& sel) {
+    const bool empty = sel.height <= 0 || sel.width <= 0;
+    if (empty) {
+      if (!table_->selectedRanges().isEmpty()) table_->clearSelection();
+      return;
+    }
+    const QTableWidgetSelectionRange want(sel.top - 1, sel.left - 1, sel.top + sel.height - 2,
+                                          sel.left + sel.width - 2);
+    const auto have = table_->selectedRanges();
+    if (have.size() == 1 && have[0].topRow() == want.topRow() && have[0].leftColumn() == want.leftColumn() &&
+        have[0].bottomRow() == want.bottomRow() && have[0].rightColumn() == want.rightColumn())
+      return;
+    table_->clearSelection();
+    table_->setRangeSelected(want, true);
+    table_->scrollToItem(table_->item(want.topRow(), want.leftColumn()));
+  }
+
+  // The table as the model lays it out (no scrolling): the middle of a cell in the panel, so
+  // that the program finds the cell the person clicked whatever was scrolled.
+  struct Layout {
+    int left = 0, top = 0;   // the first row's top edge
+    std::vector<int> widths, heights;
+    QPoint cellPoint(int row, int col) const {
+      int x = left, y = top;
+      for (int k = 0; k < col && k < int(widths.size()); ++k) x += widths[std::size_t(k)];
+      for (int r = 0; r < row && r < int(heights.size()); ++r) y += heights[std::size_t(r)];
+      if (col < int(widths.size())) x += widths[std::size_t(col)] / 2;
+      if (row < int(heights.size())) y += heights[std::size_t(row)] / 2;
+      return QPoint(x, y);
+    }
+  };
+
+  QTableWidget* table_;
+  std::shared_ptr<Layout> layout_ = std::make_shared<Layout>();
+};
+
+}  // namespace
+
+std::unique_ptr<ControlView> MakeTableView(int panel, const Control& c, QWidget* canvas) {
+  return std::make_unique<TableView>(panel, c, canvas);
+}
+
+}  // namespace tvx::qtview

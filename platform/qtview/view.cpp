@@ -1,0 +1,319 @@
+// The Qt view: the Qt event loop waits for the model, a person's input becomes the model's
+// events, and the model's changes are drawn on the main thread.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/qtview/internal.h"
+#include "platform/qtview/qtview.h"
+
+namespace tvx::qtview {
+
+namespace {
+
+QtView* current = nullptr;
+
+const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+
+// Draws made while the main thread is busy in a callback are spaced at least this far apart,
+// so that a callback that changes thousands of cells is not slowed down by drawing each one.
+constexpr double kBusyDrawInterval = 0.05;
+
+bool onMainThread(QObject* bridge) { return bridge && QThread::currentThread() == bridge->thread(); }
+
+// Without a display the xcb platform would abort the process; say what is missing instead.
+bool displayAvailable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+// "*.qvcfg;*.txt" -> "Files (*.qvcfg *.txt)".
+QStringList nameFilters(const std::string& typeList, bool restrict) {
+  QString patterns = Utf8(typeList);
+  patterns.replace(';', ' ');
+  patterns = patterns.simplified();
+  QStringList filters;
+  if (!patterns.isEmpty()) filters << QStringLiteral("%1 (%2)").arg(patterns, patterns);
+  if (!restrict || filters.isEmpty()) filters << QStringLiteral("All files (*)");
+  return filters;
+}
+
+QWidget* dialogParent() {
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+QtView* Current() { return current; }
+
+void Later(std::function<void()> action) {
+  if (current) current->later(std::move(action));
+}
+
+void Redraw(int panel, int control) {
+  if (current) current->redraw(panel, control);
+}
+
+QtView::QtView() { current = this; }
+
+QtView::~QtView() {
+  screen_.dropAll();
+  delete bridge_;
+  if (current == this) current = nullptr;
+}
+
+bool QtView::Start(int argc, char** argv) {
+  if (!QCoreApplication::instance()) {
+    if (!displayAvailable()) {
+      std::fprintf(stderr,
+                   "Cannot open a window: no display. Set DISPLAY, or QT_QPA_PLATFORM=offscreen to run "
+                   "without one.\n");
+      return false;
+    }
+    // Qt keeps references to the argument count and vector for the life of the application.
+    static int appArgc = 0;
+    static std::vector<std::string> appArgs;
+    static std::vector<char*> appArgv;
+    appArgs.clear();
+    for (int i = 0; i < argc && argv && argv[i]; ++i) appArgs.emplace_back(argv[i]);
+    if (appArgs.empty()) appArgs.emplace_back("torvexa");
+    appArgv.clear();
+    for (auto& a : appArgs) appArgv.push_back(a.data());
+    appArgv.push_back(nullptr);
+    appArgc = int(appArgs.size());
+    new QApplication(appArgc, appArgv.data());
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    std::fprintf(stderr, "Cannot open a window: the Qt application is not a widget application.\n");
+    return false;
+  }
+  // The program ends when its main panel's callback says so, not when a window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  // Latin texts in the sans font, Chinese ones from the CJK font the setup installs.
+  QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+  if (font.pointSizeF() < 9) font.setPointSizeF(9);
+  QApplication::setFont(font);
+  if (!bridge_) bridge_ = new QObject;
+  return true;
+}
+
+void QtView::Wake() {
+  if (!bridge_) return;
+  if (onMainThread(bridge_)) {
+    // A change made by the main thread itself. When it is busy in a callback it does not
+    // come back to the event loop, so draw from here now and then (the console and the
+    // progress pop-up must move while the main thread works).
+    if (drawing_ == 0 && Now() - lastDraw_ >= kBusyDrawInterval) {
+      flush();
+      return;
+    }
+  }
+  postWake();
+}
+
+void QtView::onWake() {
+  wakePosted_.store(false);
+  draw();
+  if (!loops_.empty()) loops_.back()->quit();
+}
+
+void QtView::draw() {
+  if (drawing_) return;
+  ++drawing_;
+  for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);
+  std::vector<ui::Change> batch(pending_.begin(), pending_.end());
+  pending_.clear();
+  screen_.apply(batch);
+  --drawing_;
+  lastDraw_ = Now();
+}
+
+void QtView::flush() {
+  if (drawing_) return;
+  draw();
+  // Paint what was drawn and let the window system show new windows, but leave a person's
+  // input (and the actions queued from it) for the event loop.
+  ++drawing_;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  --drawing_;
+  lastDraw_ = Now();
+  if (!input_.empty() && !inputPosted_) {
+    inputPosted_ = true;
+    QMetaObject::invokeMethod(bridge_, [this] { runInput(); }, Qt::QueuedConnection);
+  }
+}
+
+void QtView::later(std::function<void()> action) {
+  input_.push_back(std::move(action));
+  if (!inputPosted_ && bridge_) {
+    inputPosted_ = true;
+    QMetaObject::invokeMethod(bridge_, [this] { runInput(); }, Qt::QueuedConnection);
+  }
+}
+
+void QtView::runInput() {
+  inputPosted_ = false;
+  if (drawing_) return;   // flush posts it again when it is done
+  while (!input_.empty()) {
+    std::function<void()> action = std::move(input_.front());
+    input_.pop_front();
+    ++running_;
+    action();
+    --running_;
+  }
+}
+
+void QtView::postWake() {
+  if (bridge_ && !wakePosted_.exchange(true))
+    QMetaObject::invokeMethod(bridge_, [this] { onWake(); }, Qt::QueuedConnection);
+}
+
+void QtView::redraw(int panel, int control) {
+  pending_.insert(ui::Change{panel, control, 0});
+  postWake();
+}
+
+void QtView::redrawMenuBar(int menuBar) {
+  pending_.insert(ui::Change{0, 0, menuBar});
+  postWake();
+}
+
+void QtView::WaitForEvents(double seconds, ui::WaitKind) {
+  if (!bridge_) return;
+  draw();
+  if (!(seconds > 0)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    draw();
+    return;
+  }
+  QEventLoop loop;
+  QTimer timer;
+  if (std::isfinite(seconds)) {
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Rounded up: a timer that returned early would only make the model wait again.
+    timer.start(int(std::min(std::ceil(seconds * 1000.0), 24.0 * 3600 * 1000)));
+  }
+  loops_.push_back(&loop);
+  loop.exec();
+  loops_.pop_back();
+  draw();
+}
+
+double QtView::Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch).count();
+}
+
+void QtView::SleepOnWorker(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
+  draw();
+  ui::PopupAnswer answer;
+  QWidget* parent = dialogParent();
+  switch (r.kind) {
+    case ui::PopupRequest::Kind::Message: {
+      QMessageBox box(QMessageBox::Information, Utf8(r.title), Utf8(r.text), QMessageBox::Ok, parent);
+      box.exec();
+      break;
+    }
+    case ui::PopupRequest::Kind::YesNo: {
+      QMessageBox box(QMessageBox::Question, Utf8(r.title), Utf8(r.text), QMessageBox::Yes | QMessageBox::No,
+                      parent);
+      box.setDefaultButton(QMessageBox::No);
+      answer.result = box.exec() == QMessageBox::Yes ? 1 : 0;
+      break;
+    }
+    case ui::PopupRequest::Kind::FileSelect: {
+      QFileDialog dialog(parent, Utf8(r.title), Utf8(r.defaultDirectory));
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+      const bool save = r.buttonLabel == VAL_SAVE_BUTTON;
+      dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+      dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+      if (!r.allowMakeDirectory) dialog.setOption(QFileDialog::ReadOnly, !save);
+      dialog.setNameFilters(nameFilters(r.fileTypeList, r.restrictExtension));
+      const QString spec = Utf8(r.defaultFileSpec);
+      if (!spec.isEmpty() && !spec.contains('*') && !spec.contains('?')) dialog.selectFile(spec);
+      if (r.buttonLabel == VAL_LOAD_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load"));
+      if (r.buttonLabel == VAL_OK_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+      if (r.buttonLabel == VAL_SELECT_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString path = dialog.selectedFiles().first();
+        answer.path = FromQString(path);
+        answer.result = QFileInfo::exists(path) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+      } else {
+        answer.result = VAL_NO_FILE_SELECTED;
+      }
+      break;
+    }
+  }
+  return answer;
+}
+
+void QtView::SetWaitCursor(bool on) {
+  if (!bridge_) return;
+  if (!onMainThread(bridge_)) {
+    QMetaObject::invokeMethod(bridge_, [this, on] { SetWaitCursor(on); }, Qt::QueuedConnection);
+    return;
+  }
+  if (on == waitCursor_) return;
+  waitCursor_ = on;
+  if (on) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  else QApplication::restoreOverrideCursor();
+}
+
+void QtView::GetScreenSize(int* height, int* width) {
+  *height = 768;
+  *width = 1024;
+  if (!onMainThread(bridge_)) return;
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    *height = s->geometry().height();
+    *width = s->geometry().width();
+  }
+}
+
+QWidget* WindowOf(int panel) {
+  if (!current) return nullptr;
+  PanelView* pv = current->screen().find(panel);
+  return pv ? pv->window.data() : nullptr;
+}
+
+QWidget* WidgetOf(int panel, int control) {
+  if (!current) return nullptr;
+  PanelView* pv = current->screen().find(panel);
+  if (!pv) return nullptr;
+  auto it = pv->controls.find(control);
+  return it == pv->controls.end() ? nullptr : it->second->body();
+}
+
+void DrawNow() {
+  if (current) current->flush();
+}
+
+}  // namespace tvx::qtview
+
+namespace tvx::ui {
+void UseQtView() { InstallView(std::make_unique<qtview::QtView>()); }
+}  // namespace tvx::ui

@@ -1,0 +1,525 @@
+// The Qt view against a small panel file: what the model holds shows in the widgets, what a
+// person does with the widgets becomes the model's events, worker changes are drawn on the main
+// thread, and pop-ups are real modal dialogs whose answers come back.
+#include <QAction>
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "platform/qtview/qtview.h"
+#include "platform/ui/view.h"
+#include "platform/userint.h"
+
+namespace {
+
+struct Seen {
+  int panel, control, event, d1, d2;
+};
+std::vector<Seen> seen;
+int discardOnCommit = 0;
+
+int TestCtrlCB(int panel, int control, int event, void*, int d1, int d2) {
+  seen.push_back({panel, control, event, d1, d2});
+  if (event == EVENT_COMMIT && discardOnCommit == control) DiscardPanel(panel);
+  return 0;
+}
+TORVEXA_CALLBACK(TestCtrlCB);
+
+int TestPanelCB(int panel, int event, void*, int d1, int d2) {
+  seen.push_back({panel, 0, event, d1, d2});
+  return 0;
+}
+TORVEXA_CALLBACK(TestPanelCB);
+
+std::vector<int> menuChoices;
+void TestMenuCB(int, int item, void*, int) { menuChoices.push_back(item); }
+TORVEXA_CALLBACK(TestMenuCB);
+
+int ticks = 0;
+int TestTimerCB(int, int, int event, void*, int, int) {
+  if (event == EVENT_TIMER_TICK && ++ticks == 3) QuitUserInterface(3);
+  return 0;
+}
+TORVEXA_CALLBACK(TestTimerCB);
+
+constexpr const char* kPanelFile = R"(<?xml version="1.0" encoding="UTF-8"?>
+<panelfile>
+  <panel number="1" name="P" title="Test panel" width="520" height="460" callback="TestPanelCB" menubar="BAR">
+    <control number="1" name="P_GO" kind="command" label="Go" left="10" top="10" width="80" height="26" callback="TestCtrlCB"/>
+    <control number="2" name="P_NUM" kind="numeric" datatype="int" label="Count" value="3" min="0" max="100" left="200" top="10" width="80" height="22" callback="TestCtrlCB"/>
+    <control number="3" name="P_NAME" kind="string" label="Name" left="200" top="40" width="140" height="22" callback="TestCtrlCB"/>
+    <control number="4" name="P_RUN" kind="toggle" label="Run" left="10" top="44" width="80" height="26" callback="TestCtrlCB"/>
+    <control number="5" name="P_MODE" kind="ring" label="Mode" left="200" top="70" width="100" height="22" callback="TestCtrlCB">
+      <item label="Speed" value="0"/><item label="Torque" value="1"/>
+    </control>
+    <control number="6" name="P_LOG" kind="textbox" mode="indicator" left="10" top="100" width="320" height="90"/>
+    <control number="7" name="P_TABLE" kind="table" rows="12" left="10" top="200" width="260" height="110" callback="TestCtrlCB">
+      <column title="Reg" width="60" celltype="0" datatype="int" mode="indicator"/>
+      <column title="Value" width="80" celltype="0" datatype="int"/>
+      <column title="Unit" width="80" celltype="1"/>
+    </control>
+    <control number="8" name="P_GRAPH" kind="graph" left="10" top="320" width="320" height="130" callback="TestCtrlCB">
+      <cursor x="0" y="0" color="0xFF0000"/>
+    </control>
+    <control number="9" name="P_TIMER" kind="timer" interval="0.01" enabled="0" callback="TestTimerCB"/>
+    <control number="10" name="P_TREE" kind="tree" labeltitle="Object" left="350" top="100" width="160" height="200" callback="TestCtrlCB">
+      <column title="Value"/>
+    </control>
+  </panel>
+  <panel number="2" name="Q" title="Progress" width="200" height="80" sizable="0">
+    <control number="1" name="Q_TEXT" kind="textmsg" value="Working" left="10" top="10" width="150" height="22"/>
+  </panel>
+  <menubar name="BAR">
+    <menu number="1" name="BAR_FILE" label="File">
+      <item number="2" name="BAR_OPEN" label="Open" callback="TestMenuCB"/>
+      <separator/>
+      <item number="3" name="BAR_ENGLISH" label="English" checked="1" callback="TestMenuCB"/>
+    </menu>
+  </menubar>
+</panelfile>
+)";
+
+template <typename W>
+W* widget(int panel, int control) {
+  return qobject_cast<W*>(tvx::qtview::WidgetOf(panel, control));
+}
+
+// Lets the event loop run until `done` holds or a second has passed.
+bool runUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i) DelayWithEventProcessing(0.005);
+  return done();
+}
+
+// Runs `act` on the first modal dialog that shows up (from the event loop of the dialog).
+void onModal(std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      poll->stop();
+      poll->deleteLater();
+      act(w);
+    }
+  });
+  poll->start(5);
+}
+
+class QtViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::filesystem::temp_directory_path() / ("qtview_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "test.uir") << kPanelFile;
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+
+  void SetUp() override {
+    tvx::ui::ResetModel();
+    tvx::ui::UseQtView();
+    SetProgramDirectory(dir_.string());
+    static char name[] = "qtview_test";
+    static char* argv[] = {name, nullptr};
+    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
+    seen.clear();
+    menuChoices.clear();
+    discardOnCommit = 0;
+    panel_ = LoadPanel(0, "test.uir", 1);
+    ASSERT_GT(panel_, 0) << GetLastPanelFileError();
+    DisplayPanel(panel_);
+    tvx::qtview::DrawNow();
+  }
+
+  void TearDown() override {
+    tvx::ui::ResetModel();
+    tvx::ui::InstallView(nullptr);
+    QApplication::processEvents();
+  }
+
+  bool sawEvent(int control, int event) const {
+    for (const Seen& s : seen)
+      if (s.control == control && s.event == event) return true;
+    return false;
+  }
+
+  static std::filesystem::path dir_;
+  int panel_ = 0;
+};
+std::filesystem::path QtViewTest::dir_;
+
+TEST_F(QtViewTest, ModelValuesShowInTheirWidgets) {
+  ASSERT_NE(tvx::qtview::WindowOf(panel_), nullptr);
+  EXPECT_TRUE(tvx::qtview::WindowOf(panel_)->isVisible());
+  SetPanelAttribute(panel_, ATTR_TITLE, "Drive 1 — 参数");
+  SetCtrlVal(panel_, 2, 42);
+  SetCtrlVal(panel_, 3, "伺服 drive");
+  SetCtrlIndex(panel_, 5, 1);
+  SetCtrlVal(panel_, 4, 1);
+  SetTableCellVal(panel_, 7, MakePoint(2, 3), 77);
+  SetTableCellVal(panel_, 7, MakePoint(3, 3), "rpm");
+  SetCtrlAttribute(panel_, 1, ATTR_DIMMED, 1);
+  SetCtrlToolTipAttribute(panel_, 1, ATTR_TOOLTIP_TEXT, "Starts it");
+  tvx::qtview::DrawNow();
+
+  EXPECT_EQ(tvx::qtview::WindowOf(panel_)->windowTitle(), QString::fromUtf8("Drive 1 — 参数"));
+  EXPECT_EQ(widget<QDoubleSpinBox>(panel_, 2)->text(), "42");
+  EXPECT_EQ(widget<QLineEdit>(panel_, 3)->text(), QString::fromUtf8("伺服 drive"));
+  EXPECT_EQ(widget<QComboBox>(panel_, 5)->currentText(), "Torque");
+  EXPECT_TRUE(widget<QPushButton>(panel_, 4)->isChecked());
+  QTableWidget* table = widget<QTableWidget>(panel_, 7);
+  EXPECT_EQ(table->item(2, 1)->text(), "77");
+  EXPECT_EQ(table->item(2, 2)->text(), "rpm");
+  EXPECT_FALSE(table->item(0, 0)->flags() & Qt::ItemIsEditable) << "an indicator column cannot be edited";
+  EXPECT_TRUE(table->item(0, 1)->flags() & Qt::ItemIsEditable);
+  EXPECT_FALSE(widget<QPushButton>(panel_, 1)->isEnabled());
+  EXPECT_EQ(widget<QPushButton>(panel_, 1)->toolTip(), "Starts it");
+
+  // A change of format redraws the same value in the new form; hiding hides.
+  SetCtrlVal(panel_, 2, 75);
+  SetCtrlAttribute(panel_, 2, ATTR_FORMAT, VAL_HEX_FORMAT);
+  SetCtrlAttribute(panel_, 3, ATTR_VISIBLE, 0);
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(widget<QDoubleSpinBox>(panel_, 2)->text(), "4B");
+  EXPECT_FALSE(widget<QLineEdit>(panel_, 3)->isVisible());
+}
+
+TEST_F(QtViewTest, ConsoleShowsNewestLineOnTopAndFollowsResets) {
+  auto text = [&] { return widget<QPlainTextEdit>(panel_, 6)->toPlainText(); };
+  InsertTextBoxLine(panel_, 6, 0, "first");
+  tvx::qtview::DrawNow();
+  InsertTextBoxLine(panel_, 6, 0, "second");
+  InsertTextBoxLine(panel_, 6, 0, "third");
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(text(), "third\nsecond\nfirst");
+  InsertTextBoxLine(panel_, 6, -1, "appended");
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(text(), "third\nsecond\nfirst\nappended");
+  // A reset followed by as many lines as before must not look like lines added on top.
+  ResetTextBox(panel_, 6, "");
+  InsertTextBoxLine(panel_, 6, 0, "x");
+  InsertTextBoxLine(panel_, 6, 0, "third");
+  InsertTextBoxLine(panel_, 6, 0, "y");
+  InsertTextBoxLine(panel_, 6, 0, "z");
+  InsertTextBoxLine(panel_, 6, 0, "w");
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(text(), "w\nz\ny\nthird\nx");
+  ResetTextBox(panel_, 6, "");
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(text(), "");
+  InsertTextBoxLine(panel_, 6, 0, "only");
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(text(), "only");
+}
+
+TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
+  // Nothing returns to the event loop here, as in a long callback.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  InsertTextBoxLine(panel_, 6, 0, "reading block 1");
+  EXPECT_EQ(widget<QPlainTextEdit>(panel_, 6)->toPlainText(), "reading block 1");
+}
+
+TEST_F(QtViewTest, ClickingAButtonCallsItsCallbackWithCommit) {
+  QTest::mouseClick(widget<QPushButton>(panel_, 1), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(1, EVENT_COMMIT); }));
+  EXPECT_TRUE(sawEvent(1, EVENT_LEFT_CLICK));
+
+  // A toggle flips the model's value.
+  QTest::mouseClick(widget<QPushButton>(panel_, 4), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(4, EVENT_COMMIT); }));
+  int on = 0;
+  GetCtrlVal(panel_, 4, &on);
+  EXPECT_EQ(on, 1);
+
+  // A dimmed button takes no click.
+  seen.clear();
+  SetCtrlAttribute(panel_, 1, ATTR_DIMMED, 1);
+  tvx::qtview::DrawNow();
+  QTest::mouseClick(widget<QPushButton>(panel_, 1), Qt::LeftButton);
+  DelayWithEventProcessing(0.02);
+  EXPECT_FALSE(sawEvent(1, EVENT_COMMIT));
+}
+
+TEST_F(QtViewTest, TypedValuesCommitHeldToTheControlsRange) {
+  QDoubleSpinBox* box = widget<QDoubleSpinBox>(panel_, 2);
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, "250");
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(2, EVENT_COMMIT); }));
+  int v = 0;
+  GetCtrlVal(panel_, 2, &v);
+  EXPECT_EQ(v, 100);
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(box->text(), "100");
+
+  QLineEdit* name = widget<QLineEdit>(panel_, 3);
+  name->setFocus();
+  QTest::keyClicks(name, "axis 2");
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(3, EVENT_COMMIT); }));
+  char text[32] = "";
+  GetCtrlVal(panel_, 3, text);
+  EXPECT_STREQ(text, "axis 2");
+
+  QComboBox* ring = widget<QComboBox>(panel_, 5);
+  ring->setFocus();
+  QTest::keyClick(ring, Qt::Key_Down);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(5, EVENT_COMMIT); }));
+  int index = -1;
+  GetCtrlIndex(panel_, 5, &index);
+  EXPECT_EQ(index, 1);
+}
+
+TEST_F(QtViewTest, EditedTableCellCommitsWithItsRowAndColumn) {
+  QTableWidget* table = widget<QTableWidget>(panel_, 7);
+  table->editItem(table->item(4, 1));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("55");
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(7, EVENT_COMMIT); }));
+  int v = 0;
+  GetTableCellVal(panel_, 7, MakePoint(2, 5), &v);
+  EXPECT_EQ(v, 55);
+  const Seen& commit = seen.back();
+  EXPECT_EQ(commit.event, EVENT_COMMIT);
+  EXPECT_EQ(commit.d1, 5) << "event data 1 is the row";
+  EXPECT_EQ(commit.d2, 2) << "event data 2 is the column";
+}
+
+TEST_F(QtViewTest, RightClickOnAScrolledCellNamesThatCellAndOpensItsMenu) {
+  static std::vector<int> chosen;
+  chosen.clear();
+  auto onChoose = [](int, int, int item, void*) { chosen.push_back(item); };
+  const int item = NewCtrlMenuItem(panel_, 7, "Add to monitor", -1, onChoose, nullptr);
+  tvx::qtview::DrawNow();
+  QTableWidget* table = widget<QTableWidget>(panel_, 7);
+  table->scrollToBottom();
+  QApplication::processEvents();
+  const QRect cell = table->visualRect(table->model()->index(9, 1));
+  ASSERT_TRUE(cell.isValid());
+
+  // The context menu opens from the event loop; choose its item when it shows.
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      ASSERT_EQ(menu->actions().size(), 1);
+      EXPECT_EQ(menu->actions()[0]->text(), "Add to monitor");
+      menu->setActiveAction(menu->actions()[0]);
+      QTest::keyClick(menu, Qt::Key_Return);
+    }
+  });
+  poll->start(5);
+  emit table->customContextMenuRequested(cell.center());
+  ASSERT_TRUE(runUntil([&] { return !chosen.empty(); }));
+  EXPECT_EQ(chosen[0], item);
+
+  ASSERT_TRUE(sawEvent(7, EVENT_RIGHT_CLICK));
+  Seen click{};
+  for (const Seen& s : seen)
+    if (s.event == EVENT_RIGHT_CLICK) click = s;
+  Point found{};
+  GetTableCellFromPoint(panel_, 7, MakePoint(click.d2, click.d1), &found, nullptr);
+  EXPECT_EQ(found.x, 2);
+  EXPECT_EQ(found.y, 10);
+}
+
+TEST_F(QtViewTest, TreeDoubleClickNamesTheItemUnderIt) {
+  const int first = InsertTreeItem(panel_, 10, VAL_SIBLING, -1, VAL_LAST, "0x6040");
+  InsertTreeItem(panel_, 10, VAL_CHILD, first, VAL_LAST, "sub 1");
+  const int second = InsertTreeItem(panel_, 10, VAL_SIBLING, first, VAL_LAST, "0x6041");
+  SetTreeCellAttribute(panel_, 10, second, 1, ATTR_LABEL_TEXT, "RW");
+  tvx::qtview::DrawNow();
+  QTreeWidget* tree = widget<QTreeWidget>(panel_, 10);
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->text(1), "RW");
+  // Collapsing hides the child row, which moves the second object up a row in the model too.
+  ASSERT_TRUE(tree->topLevelItem(0)->isExpanded());
+  tree->topLevelItem(0)->setExpanded(false);
+  emit tree->itemDoubleClicked(tree->topLevelItem(1), 0);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(10, EVENT_LEFT_DOUBLE_CLICK); }));
+  Seen click{};
+  for (const Seen& s : seen)
+    if (s.event == EVENT_LEFT_DOUBLE_CLICK) click = s;
+  int index = -1;
+  GetIndexFromPoint(panel_, 10, MakePoint(click.d2, click.d1), &index, nullptr, nullptr);
+  EXPECT_EQ(index, second);
+}
+
+TEST_F(QtViewTest, WorkerChangesAreDrawnAfterTheLoopRuns) {
+  std::thread worker([&] {
+    SetCtrlVal(panel_, 2, 17);
+    InsertTextBoxLine(panel_, 6, 0, "from the worker");
+  });
+  worker.join();
+  EXPECT_TRUE(runUntil([&] {
+    return widget<QDoubleSpinBox>(panel_, 2)->text() == "17" &&
+           widget<QPlainTextEdit>(panel_, 6)->toPlainText() == "from the worker";
+  }));
+}
+
+TEST_F(QtViewTest, YesNoQuestionIsAModalDialogThatReturnsTheAnswer) {
+  for (bool yes : {true, false}) {
+    QString shownText;
+    bool modal = false;
+    onModal([&, yes](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      shownText = box->text();
+      modal = box->isModal();
+      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    EXPECT_EQ(ConfirmPopup("Reset", "Reset the drive?"), yes ? 1 : 0);
+    EXPECT_EQ(shownText, "Reset the drive?");
+    EXPECT_TRUE(modal);
+  }
+}
+
+TEST_F(QtViewTest, QuestionFromAWorkerIsAskedOnTheMainThread) {
+  onModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+  std::atomic<int> answer{-1};
+  std::thread worker([&] { answer = MessageBoxA(nullptr, "Go on?", "Question", MB_YESNO); });
+  const bool answered = runUntil([&] { return answer != -1; });
+  worker.join();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answer, IDYES);
+}
+
+TEST_F(QtViewTest, FileDialogReturnsTheChosenPath) {
+  const std::string want = (std::filesystem::temp_directory_path() / "qtview_new_file.qvcfg").string();
+  onModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->selectFile(QString::fromStdString(want));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  char path[MAX_PATHNAME_LEN] = "";
+  const int rc = FileSelectPopup(std::filesystem::temp_directory_path().c_str(), "*.qvcfg", "*.qvcfg", "Save",
+                                 VAL_SAVE_BUTTON, 0, 1, 1, 1, path);
+  EXPECT_EQ(rc, VAL_NEW_FILE_SELECTED);
+  EXPECT_EQ(std::string(path), want);
+
+  onModal([](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); });
+  EXPECT_EQ(FileSelectPopup("", "*.qvcfg", "*.qvcfg", "Load", VAL_LOAD_BUTTON, 0, 1, 1, 0, path),
+            VAL_NO_FILE_SELECTED);
+}
+
+TEST_F(QtViewTest, MenuItemsCallBackAndShowTheirMarks) {
+  const int bar = GetPanelMenuBar(panel_);
+  ASSERT_GT(bar, 0);
+  auto* menuBar = tvx::qtview::WindowOf(panel_)->findChild<QMenuBar*>();
+  ASSERT_NE(menuBar, nullptr);
+  ASSERT_EQ(menuBar->actions().size(), 1);
+  QMenu* file = menuBar->actions()[0]->menu();
+  ASSERT_EQ(file->actions().size(), 3);
+  QAction* open = file->actions()[0];
+  QAction* english = file->actions()[2];
+  EXPECT_TRUE(english->isChecked());
+
+  english->trigger();   // the program sets the marks: Qt's own toggle is undone
+  ASSERT_TRUE(runUntil([&] { return !menuChoices.empty(); }));
+  EXPECT_EQ(menuChoices[0], 3);
+  tvx::qtview::DrawNow();
+  EXPECT_TRUE(english->isChecked());
+
+  SetMenuBarAttribute(bar, 3, ATTR_CHECKED, 0);
+  SetMenuBarAttribute(bar, 2, ATTR_DIMMED, 1);
+  tvx::qtview::DrawNow();
+  EXPECT_FALSE(english->isChecked());
+  EXPECT_FALSE(open->isEnabled());
+}
+
+TEST_F(QtViewTest, ClosingAndResizingTheWindowReachThePanelCallback) {
+  QWidget* window = tvx::qtview::WindowOf(panel_);
+  window->close();
+  ASSERT_TRUE(runUntil([&] { return sawEvent(0, EVENT_CLOSE); }));
+  EXPECT_TRUE(window->isVisible()) << "the program decides what a close does";
+
+  window->resize(600, window->height() + 40);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(0, EVENT_PANEL_SIZE); }));
+  int width = 0, height = 0;
+  GetPanelAttribute(panel_, ATTR_WIDTH, &width);
+  GetPanelAttribute(panel_, ATTR_HEIGHT, &height);
+  EXPECT_EQ(width, 600);
+  EXPECT_EQ(height, 500);
+}
+
+TEST_F(QtViewTest, InstalledPopupIsAModalWindowUntilRemoved) {
+  const int popup = LoadPanel(0, "test.uir", 2);
+  ASSERT_GT(popup, 0);
+  InstallPopup(popup);
+  tvx::qtview::DrawNow();
+  QWidget* window = tvx::qtview::WindowOf(popup);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+  RemovePopup(popup);
+  tvx::qtview::DrawNow();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(QtViewTest, PanelDiscardedByItsOwnButtonGoesAway) {
+  discardOnCommit = 1;
+  QTest::mouseClick(widget<QPushButton>(panel_, 1), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return tvx::qtview::WindowOf(panel_) == nullptr; }));
+  QApplication::processEvents();
+}
+
+TEST_F(QtViewTest, GraphShowsPlotsAndAClickPlacesTheCursor) {
+  const double ys[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+  ASSERT_GT(PlotY(panel_, 8, ys, 11, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1, VAL_BLUE), 0);
+  tvx::qtview::DrawNow();
+  auto* view = widget<QChartView>(panel_, 8);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->chart()->series().size(), 1);
+  EXPECT_EQ(static_cast<QLineSeries*>(view->chart()->series()[0])->count(), 11);
+
+  const QRectF area = view->chart()->plotArea();
+  const QPoint at = view->mapFromScene(QPointF(area.left() + area.width() * 0.7, area.center().y()));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(8, EVENT_COMMIT); }));
+  double x = -1, y = -1;
+  GetGraphCursor(panel_, 8, 1, &x, &y);
+  EXPECT_NEAR(x, 7.0, 0.3);
+  EXPECT_NEAR(y, 50.0, 3.0);
+}
+
+TEST_F(QtViewTest, RunUserInterfaceTicksTimersUntilQuit) {
+  ticks = 0;
+  SetCtrlAttribute(panel_, 9, ATTR_ENABLED, 1);
+  EXPECT_EQ(RunUserInterface(), 3);
+  EXPECT_EQ(ticks, 3);
+
+  // A quit from a worker thread wakes the waiting loop.
+  SetCtrlAttribute(panel_, 9, ATTR_ENABLED, 0);
+  std::thread worker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    QuitUserInterface(5);
+  });
+  EXPECT_EQ(RunUserInterface(), 5);
+  worker.join();
+}
+
+}  // namespace
