@@ -426,6 +426,42 @@ TEST_F(ModelTest, PopupsAreAnsweredFromTheScript) {
   EXPECT_EQ(shown[3].request.buttonLabel, VAL_SAVE_BUTTON);
 }
 
+TEST_F(ModelTest, LanguageFilesRenameAPanelItsChildrenAndTheMenuBar) {
+  int child = LoadPanel(top, kFixture.c_str(), 2);
+  int other = LoadPanel(0, kFixture.c_str(), 2);   // top level: not inside the localised panel
+  std::string file = ::testing::TempDir() + "/english.lwl";
+  std::ofstream(file) << "; English texts\n"
+                         "TOP = Main window\n"
+                         "TOP_RING[1] = Two\n"
+                         "TOP_TABLE#2 = Name\n"
+                         "PAGE0_NAME = Station name\n"
+                         "CHILD = Child window\n"
+                         "MENU_FILE_OPEN = Open...\n"
+                         "MENU_FILE = File\n";
+  ASSERT_EQ(LocalizePanel(top, file.c_str()), 0);
+  ASSERT_EQ(LocalizeMenuBar(GetPanelMenuBar(top), file.c_str()), 0);
+  char text[64];
+  GetPanelAttribute(top, ATTR_TITLE, text);
+  EXPECT_STREQ(text, "Main window");
+  GetLabelFromIndex(top, 3, 1, text);
+  EXPECT_STREQ(text, "Two");
+  GetLabelFromIndex(top, 3, 0, text);
+  EXPECT_STREQ(text, "one");   // no English text: the base text stays
+  GetTableColumnAttribute(top, 5, 2, ATTR_LABEL_TEXT, text, sizeof text);
+  EXPECT_STREQ(text, "Name");
+  int page = 0;
+  GetPanelHandleFromTabPage(top, 6, 0, &page);
+  GetCtrlAttribute(page, 2, ATTR_LABEL_TEXT, text);
+  EXPECT_STREQ(text, "Station name");
+  GetPanelAttribute(child, ATTR_TITLE, text);
+  EXPECT_STREQ(text, "Child window");
+  GetPanelAttribute(other, ATTR_TITLE, text);
+  EXPECT_STREQ(text, "Child");
+  GetMenuBarAttribute(GetPanelMenuBar(top), 2, ATTR_LABEL_TEXT, text, sizeof text);
+  EXPECT_STREQ(text, "Open...");
+  EXPECT_EQ(LocalizePanel(top, (file + ".missing").c_str()), UIE_FILE_NOT_FOUND);
+}
+
 TEST(ModelThreads, WorkerRequestsRunTheirCallbacksOnTheMainThread) {
   hl::Install();
   std::atomic<int> top{0};
