@@ -59,11 +59,24 @@ int appendCrc(int length) {
   return length + 2;
 }
 
+// Set under MbLock when a request failed: the rest of its reply, or more noise, may still come.
+bool replyMayStillCome = false;
+
+// Runs one request under MbLock and remembers whether it failed.
+template <typename Request>
+MbResult underLock(Request request) {
+  MbLockGuard lock;
+  MbResult result = request();
+  replyMayStillCome = result != MBERR_OK;
+  return result;
+}
+
 // Sends the request in MbTxBuf and reads a reply of `expected` bytes into MbRxBuf; the
 // common steps of every request. MBERR_OK means `expected` bytes have arrived.
 MbResult exchange(int port, int requestLength, int expected, bool trace) {
-  // Bytes of an earlier reply that came after its time-out must not pass for this reply.
-  FlushInQ(port);
+  // Bytes of an earlier reply that came after its time-out must not pass for this reply. Only
+  // a failed request can leave such bytes behind, so a run of good ones costs no flush.
+  if (replyMayStillCome) FlushInQ(port);
   if (ComWrt(port, MbTxBuf, requestLength) < 0) return MBERR_COM_ERROR;
   if (trace) {
     PrintModbusTxMsg(MbTxBuf, MbTraceText, requestLength);
@@ -86,18 +99,20 @@ bool insideImage(uint16_t first, uint16_t count, int maxCount) {
 
 MbResult readRegisters(int port, uint16_t slave, uint16_t first, uint16_t count, bool trace) {
   if (!insideImage(first, count, MB_MAX_READ_COUNT)) return MBERR_BAD_REQUEST;
-  MbLockGuard lock;
-  int length = appendCrc(putHead(slave, 0x03, first, count));
-  int expected = 2 * count + 5;
-  if (MbResult r = exchange(port, length, expected, trace); r != MBERR_OK) return r;
-  // The function code and byte count are not looked at: address and CRC decide.
-  if (MbRxBuf[0] != (slave & 0xFF)) return MBERR_BAD_ADDRESS;
-  uint16_t crc = Funct_CRC16(MbRxBuf, static_cast<uint16_t>(expected - 2));
-  if (MbRxBuf[expected - 1] != (crc >> 8) || MbRxBuf[expected - 2] != (crc & 0xFF)) return MBERR_CRC_ERROR;
-  // Each word is atomic for the readers on other threads; no ordering among them is needed.
-  for (int k = 0; k < count; ++k)
-    MBReg[first + k].store(static_cast<uint16_t>(MbRxBuf[3 + 2 * k] << 8 | MbRxBuf[4 + 2 * k]), std::memory_order_relaxed);
-  return MBERR_OK;
+  return underLock([&] {
+    int length = appendCrc(putHead(slave, 0x03, first, count));
+    int expected = 2 * count + 5;
+    if (MbResult r = exchange(port, length, expected, trace); r != MBERR_OK) return r;
+    // The function code and byte count are not looked at: address and CRC decide.
+    if (MbRxBuf[0] != (slave & 0xFF)) return MBERR_BAD_ADDRESS;
+    uint16_t crc = Funct_CRC16(MbRxBuf, static_cast<uint16_t>(expected - 2));
+    if (MbRxBuf[expected - 1] != (crc >> 8) || MbRxBuf[expected - 2] != (crc & 0xFF)) return MBERR_CRC_ERROR;
+    // Each word is atomic for the readers on other threads; no ordering among them is needed.
+    for (int k = 0; k < count; ++k)
+      MBReg[first + k].store(static_cast<uint16_t>(MbRxBuf[3 + 2 * k] << 8 | MbRxBuf[4 + 2 * k]),
+                             std::memory_order_relaxed);
+    return MBERR_OK;
+  });
 }
 
 }  // namespace
@@ -111,21 +126,23 @@ MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16
 }
 
 MbResult MB_WriteSigle(int port, uint16_t slave, uint16_t reg, uint16_t value) {
-  MbLockGuard lock;
-  int length = appendCrc(putHead(slave, 0x06, reg, value));
-  if (MbResult r = exchange(port, length, 8, true); r != MBERR_OK) return r;
-  for (int i = 0; i < 8; ++i)
-    if (MbRxBuf[i] != MbTxBuf[i]) return MBERR_CRC_ERROR;
-  return MBERR_OK;
+  return underLock([&] {
+    int length = appendCrc(putHead(slave, 0x06, reg, value));
+    if (MbResult r = exchange(port, length, 8, true); r != MBERR_OK) return r;
+    for (int i = 0; i < 8; ++i)
+      if (MbRxBuf[i] != MbTxBuf[i]) return MBERR_CRC_ERROR;
+    return MBERR_OK;
+  });
 }
 
 MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16_t count) {
   if (!insideImage(firstRegister, count, MB_MAX_WRITE_COUNT)) return MBERR_BAD_REQUEST;
-  MbLockGuard lock;
-  int length = putHead(slave, 0x10, firstRegister, count);
-  MbTxBuf[length++] = static_cast<unsigned char>((2 * count) & 0xFF);
-  for (int k = 0; k < count; ++k, length += 2) putWord(MbTxBuf + length, MBReg[firstRegister + k]);
-  length = appendCrc(length);
-  // Any 8 bytes will do: only their number is judged.
-  return exchange(port, length, 8, true);
+  return underLock([&] {
+    int length = putHead(slave, 0x10, firstRegister, count);
+    MbTxBuf[length++] = static_cast<unsigned char>((2 * count) & 0xFF);
+    for (int k = 0; k < count; ++k, length += 2) putWord(MbTxBuf + length, MBReg[firstRegister + k]);
+    length = appendCrc(length);
+    // Any 8 bytes will do: only their number is judged.
+    return exchange(port, length, 8, true);
+  });
 }

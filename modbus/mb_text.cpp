@@ -1,5 +1,4 @@
 // Result texts and the frame trace.
-#include <cstdio>
 #include <iterator>
 
 #include "modbus/mb_console.h"
@@ -29,9 +28,18 @@ const ResultText kUnknown = {"unknown error", "未知错误"};
 // 1028 and 3076 count as Chinese like 2052; every other language gets the English texts.
 bool chineseLanguage() { return LangID == 2052 || LangID == 1028 || LangID == 3076; }
 
+// Two upper-case hex digits and a blank per byte, after the prefix. Written by hand: a
+// formatted print per byte is the costliest part of tracing a long reply.
 void printFrame(const char* prefix, const unsigned char* frame, char* text, int byteCount) {
-  char* out = text + std::sprintf(text, "%s", prefix);
-  for (int i = 0; i < byteCount; ++i) out += std::sprintf(out, "%02X ", frame[i]);
+  static const char kHex[] = "0123456789ABCDEF";
+  char* out = text;
+  for (const char* p = prefix; *p; ++p) *out++ = *p;
+  for (int i = 0; i < byteCount; ++i) {
+    *out++ = kHex[frame[i] >> 4];
+    *out++ = kHex[frame[i] & 0x0F];
+    *out++ = ' ';
+  }
+  *out = '\0';
 }
 
 }  // namespace

@@ -11,9 +11,13 @@
 #include <functional>
 #include <vector>
 
+#include "Torvexa.h"
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
+#include "platform/headless/headless.h"
 #include "platform/rs232.h"
+#include "platform/userint.h"
+#include "shell/shell.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -56,6 +60,7 @@ bool theirs(modbus_t* ctx, const Workload& w) {
 // Runs the workload through our master on a freshly opened port; seconds, or -1 on failure.
 double timeOurs(const drivesim::DriveSim& sim, const Workload& w) {
   if (OpenComConfig(kPort, sim.ptyPath().c_str(), kBaud, 0, 8, 1, 512, 512) != 0) return -1;
+  ResetTextBox(MainPanel, MAIN_CONSOLE, "");
   SetComTime(kPort, 1.0);
   auto start = Clock::now();
   bool ok = ours(w);
@@ -85,6 +90,14 @@ double timeTheirs(const drivesim::DriveSim& sim, const Workload& w) {
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   CmtNewLock("", 0, &MbLock);
+  // Our reads trace every frame into the console, as in the program.
+  tvx::headless::Install();
+  InitRunTimeEngine(argc, argv);
+  MainPanel = LoadPanel(0, TORVEXA_SOURCE_DIR "/ui/Torvexa.uir", PANEL_MAIN);
+  if (MainPanel <= 0) {
+    std::fprintf(stderr, "cannot load the main panel\n");
+    return 1;
+  }
 
   drivesim::DriveSim sim;
   if (!sim.start()) {
@@ -107,6 +120,7 @@ int main(int argc, char** argv) {
                 ma / mb);
   }
   sim.stop();
+  if (std::getenv("LINK_BENCH_NO_PACED")) return 0;
 
   drivesim::Options paced;
   paced.pace = true;
