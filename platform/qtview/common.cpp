@@ -93,22 +93,62 @@ void ControlView::place(const Control& c, QWidget* canvas) {
   if (b->palette() != pal) b->setPalette(pal);
   if (kind_ == CTRL_TEXT_MSG || kind_ == CTRL_DECORATION) b->setAutoFillBackground(filled);
 
-  const LabelPlace where = labelPlace();
-  if (where == LabelPlace::None || c.label.empty()) {
+  rect_ = rect;
+  visible_ = c.visible;
+  dimmed_ = c.dimmed;
+  hasLabel_ = labelPlace() != LabelPlace::None && !c.label.empty();
+  if (!hasLabel_) {
     if (label_) label_->hide();
     return;
   }
-  if (!label_) label_ = new QLabel(canvas);
-  label_->setText(Utf8(c.label));
+  if (!label_) {
+    label_ = new QLabel(canvas);
+    label_->setProperty(kLabelProperty, true);
+  }
+  const QString text = Utf8(c.label);
+  if (label_->text() != text) label_->setText(text);
+  placeLabel(canvas);
+}
+
+// The first control body (not a label, not a decoration under others) that `r` would cover.
+QWidget* coveredBody(QWidget* canvas, const QWidget* self, const QRect& r) {
+  for (QObject* o : canvas->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w == self || w->isHidden() || w->property(kLabelProperty).toBool() ||
+        w->property(kUnderProperty).toBool())
+      continue;
+    if (w->geometry().intersects(r)) return w;
+  }
+  return nullptr;
+}
+
+void ControlView::placeLabel(QWidget* canvas) {
+  if (!label_ || !hasLabel_) return;
   const QSize hint = label_->sizeHint();
+  const int middle = rect_.top() + (rect_.height() - hint.height()) / 2;
   QRect lr;
-  if (where == LabelPlace::Above)
-    lr = QRect(c.left, std::max(0, c.top - hint.height() - 1), std::max(c.width, hint.width()), hint.height());
-  else
-    lr = QRect(c.left + c.width + 4, c.top + (c.height - hint.height()) / 2, hint.width(), hint.height());
+  switch (labelPlace()) {
+    case LabelPlace::Left:
+      lr = QRect(rect_.left() - hint.width() - 4, middle, hint.width(), hint.height());
+      // Beside the body when there is free room on its left, else above it.
+      if (lr.left() >= 0 && !coveredBody(canvas, body(), lr)) break;
+      [[fallthrough]];
+    case LabelPlace::Above:
+      lr = QRect(rect_.left(), std::max(0, rect_.top() - hint.height() - 1), hint.width(), hint.height());
+      // A label above slides right past the controls it would cover.
+      for (int i = 0; i < 16; ++i) {
+        QWidget* w = coveredBody(canvas, body(), lr);
+        if (!w) break;
+        lr.moveLeft(w->geometry().right() + 7);
+      }
+      break;
+    default:
+      lr = QRect(rect_.right() + 5, middle, hint.width(), hint.height());
+      break;
+  }
   if (label_->geometry() != lr) label_->setGeometry(lr);
-  label_->setVisible(c.visible);
-  label_->setEnabled(!c.dimmed);
+  label_->setVisible(visible_);
+  label_->setEnabled(!dimmed_);
 }
 
 void ShowControlMenu(int panel, int control, const QPoint& globalPos) {

@@ -118,6 +118,7 @@ class NumericView : public ControlView {
     });
   }
   QWidget* body() const override { return box_; }
+  LabelPlace labelPlace() const override { return LabelPlace::Left; }
   void draw(const Control& c) override {
     QSignalBlocker block(box_);
     box_->format = c.format;
@@ -155,6 +156,7 @@ class StringView : public ControlView {
     });
   }
   QWidget* body() const override { return edit_; }
+  LabelPlace labelPlace() const override { return LabelPlace::Left; }
   void draw(const Control& c) override {
     QSignalBlocker block(edit_);
     const QString drawn = Utf8(c.value.text);
@@ -179,6 +181,8 @@ class TextMsgView : public ControlView {
   void draw(const Control& c) override {
     const QString t = Utf8(c.value.text.empty() ? c.label : c.value.text);
     if (text_->text() != t) text_->setText(t);
+    // An empty text message marks out an area (a status bar, a field filled later): show it.
+    text_->setFrameStyle(t.isEmpty() ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
   }
 
  private:
@@ -252,6 +256,7 @@ class RingView : public ControlView {
     });
   }
   QWidget* body() const override { return combo_; }
+  LabelPlace labelPlace() const override { return LabelPlace::Left; }
   void draw(const Control& c) override {
     QSignalBlocker block(combo_);
     const QStringList labels = labelsOf(c.items);
@@ -385,6 +390,7 @@ class FrameView : public ControlView {
                                                  : QFrame::StyledPanel | QFrame::Raised);
     // Decorations lie under the controls placed on them.
     frame_->lower();
+    frame_->setProperty(kUnderProperty, true);
   }
   QWidget* body() const override { return frame_; }
   LabelPlace labelPlace() const override { return LabelPlace::None; }

@@ -48,6 +48,10 @@ bool IsIntegerType(int dataType);
 
 class Screen;
 
+// Widget properties: a control's label, and a decoration that lies under other controls.
+inline constexpr const char* kLabelProperty = "torvexaLabel";
+inline constexpr const char* kUnderProperty = "torvexaUnder";
+
 // The widgets of one control.
 class ControlView {
  public:
@@ -57,11 +61,13 @@ class ControlView {
   virtual QWidget* body() const = 0;
   // Draws the control's value and its kind's attributes.
   virtual void draw(const Control& c) = 0;
-  // Where the label goes: above the body, right of it, or nowhere (the body shows it).
-  enum class LabelPlace { None, Above, Right };
+  // Where the label goes: beside the body, above it, right of it, or nowhere (the body shows it).
+  enum class LabelPlace { None, Left, Above, Right };
   virtual LabelPlace labelPlace() const { return LabelPlace::Above; }
   // Geometry, label, visibility, dimming and tooltip: the same for every kind.
   void place(const Control& c, QWidget* canvas);
+  // Places the label again, clear of the controls around it (which may have moved since).
+  void placeLabel(QWidget* canvas);
   int panel() const { return panel_; }
   int number() const { return number_; }
   int kind() const { return kind_; }
@@ -71,6 +77,10 @@ class ControlView {
   int number_;
   int kind_;
   QPointer<QLabel> label_;
+  QRect rect_;
+  bool visible_ = true;
+  bool dimmed_ = false;
+  bool hasLabel_ = false;
 };
 
 std::unique_ptr<ControlView> MakeControlView(Screen& screen, int panel, const Control& c, QWidget* canvas);

@@ -62,7 +62,7 @@ class PanelWindow : public QWidget {
   }
 
   void resizeEvent(QResizeEvent* e) override {
-    const int bar = menuBar && menuBar->isVisible() ? menuBar->sizeHint().height() : 0;
+    const int bar = menuBar && !menuBar->isHidden() ? menuBar->sizeHint().height() : 0;
     if (menuBar) menuBar->setGeometry(0, 0, width(), bar);
     if (canvas) canvas->setGeometry(0, bar, width(), std::max(1, height() - bar));
     QtView* view = Current();
@@ -123,12 +123,20 @@ void Screen::apply(const std::vector<ui::Change>& changes) {
   }
   for (const ui::Change& c : changes)
     if (c.menuBar) drawMenuBar(c.menuBar);
+  std::set<int> moved;
   for (const ui::Change& c : changes) {
     if (c.menuBar || c.control == -1 || fresh.count(c.panel)) continue;
     if (!drawn(c.panel)) continue;
     if (c.control == 0) drawPanel(c.panel);
-    else drawControl(c.panel, c.control);
+    else {
+      drawControl(c.panel, c.control);
+      moved.insert(c.panel);
+    }
   }
+  // Controls may have moved under other controls' labels.
+  for (int panel : moved)
+    if (PanelView* pv = find(panel))
+      for (auto& [number, cv] : pv->controls) cv->placeLabel(pv->canvas);
 }
 
 PanelView* Screen::ensure(int handle) {
@@ -170,6 +178,7 @@ PanelView* Screen::ensure(int handle) {
     cv->draw(c);
     pv->controls[c.number] = std::move(cv);
   }
+  for (auto& [number, cv] : pv->controls) cv->placeLabel(pv->canvas);
   --applying_;
   if (st.menuBar) drawMenuBar(st.menuBar);
   drawPanel(handle);

@@ -1,0 +1,111 @@
+// The program started as a person starts it, drawn by the Qt view on a 1920 x 1080 offscreen
+// screen: once the event loop runs, the main window must be shown and usable, and every window
+// of the program is saved as a PNG picture (into TORVEXA_SCREENSHOT_DIR, or the working
+// directory) for a person to look at.
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "Torvexa.h"
+#include "platform/qtview/qtview.h"
+#include "platform/ui/view.h"
+#include "platform/userint.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct Shots {
+  std::filesystem::path dir;
+  bool mainShown = false;
+  bool mainUsable = false;
+  int screenWidth = 0, screenHeight = 0;
+  std::vector<std::filesystem::path> saved;
+  std::vector<std::string> blank;
+};
+
+int distinctColours(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+  return int(colours.size());
+}
+
+void save(Shots& shots, QWidget* window, const std::string& name) {
+  const QImage image = window->grab().toImage();
+  const std::filesystem::path file = shots.dir / (name + ".png");
+  if (image.save(QString::fromStdString(file.string()))) shots.saved.push_back(file);
+  // A window drawn with its controls has many colours; an empty one has a handful.
+  if (distinctColours(image) < 8) shots.blank.push_back(name);
+}
+
+void shoot(void* data) {
+  Shots& shots = *static_cast<Shots*>(data);
+  tvx::qtview::DrawNow();
+  GetScreenSize(&shots.screenHeight, &shots.screenWidth);
+  if (QWidget* main = tvx::qtview::WindowOf(MainPanel)) {
+    shots.mainShown = main->isVisible();
+    QWidget* button = tvx::qtview::WidgetOf(MainPanel, MAIN_TB_PARAMS);
+    shots.mainUsable = button && button->isVisible() && button->isEnabled();
+    save(shots, main, "main");
+  }
+  // Every other window of the program, shown one at a time.
+  for (int handle : tvx::ui::PanelHandles()) {
+    int parent = 0, visible = 0;
+    char name[64] = "";
+    GetPanelAttribute(handle, ATTR_PANEL_PARENT, &parent);
+    GetPanelAttribute(handle, ATTR_VISIBLE, &visible);
+    GetPanelAttribute(handle, ATTR_CONSTANT_NAME, name);
+    QWidget* window = tvx::qtview::WindowOf(handle);
+    if (handle == MainPanel || !window || !window->isWindow()) continue;
+    DisplayPanel(handle);
+    tvx::qtview::DrawNow();
+    std::string file = name;
+    for (char& ch : file) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    save(shots, window, "panel_" + file);
+    if (!visible) HidePanel(handle);
+  }
+  QuitUserInterface(0);
+}
+
+void observe(StartupStep step, void* data) {
+  if (step == StartupStep::RunEventLoop) PostDeferredCall(shoot, data);
+}
+
+TEST(Screens, MainWindowIsShownUsableAndSavedWithEveryPanel) {
+  Shots shots;
+  const char* dir = std::getenv("TORVEXA_SCREENSHOT_DIR");
+  shots.dir = dir && *dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+  std::filesystem::create_directories(shots.dir);
+
+  // A full-HD screen; the program sizes its main window to the screen.
+  const std::filesystem::path config = std::filesystem::temp_directory_path() / "torvexa_offscreen_screen.json";
+  std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+
+  tvx::ui::UseQtView();
+  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
+  SetStartupObserver(observe, &shots);
+  static char program[] = "torvexa";
+  static char* argv[] = {program, nullptr};
+  EXPECT_EQ(ShellMain(1, argv), 0);
+  SetStartupObserver(nullptr, nullptr);
+
+  EXPECT_TRUE(shots.mainShown);
+  EXPECT_TRUE(shots.mainUsable) << "the main window must be undimmed once the event loop runs";
+  EXPECT_EQ(shots.screenWidth, 1920);
+  EXPECT_EQ(shots.screenHeight, 1080);
+  ASSERT_FALSE(shots.saved.empty());
+  EXPECT_EQ(shots.saved.front().filename(), "main.png");
+  EXPECT_TRUE(shots.blank.empty()) << "drawn empty: " << shots.blank.front();
+  std::filesystem::remove(config);
+}
+
+}  // namespace
