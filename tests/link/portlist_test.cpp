@@ -66,11 +66,11 @@ TEST_F(PortList, NumbersStayWithTheirDevicesAcrossRescans) {
 TEST_F(PortList, NumbersComeBackAfterARestartFromTheStateFile) {
   std::string a = device("kept");
   fs::create_directories(dir / "state");
-  std::ofstream(dir / "state" / "ports") << "12 " << a << "\n"
+  std::ofstream(dir / "state" / "ports") << "42 " << a << "\n"
                                          << "not a line\n";
   configure(a);
-  EXPECT_EQ(numberOf(a), 12);
-  EXPECT_EQ(SerialPortDevice(12), a);
+  EXPECT_EQ(numberOf(a), 42);
+  EXPECT_EQ(SerialPortDevice(42), a);
   // A new device is written to the file so that the next start finds it.
   std::string b = device("new");
   configure(a + ":" + b);
