@@ -39,9 +39,12 @@ class GraphWidget : public QChartView {
     x_ = new QValueAxis;
     left_ = new QValueAxis;
     right_ = new QValueAxis;
+    QFont small = font();
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
     for (QValueAxis* a : {x_, left_, right_}) {
       a->setLabelFormat(QStringLiteral("%g"));
-      a->setTickCount(6);
+      a->setLabelsFont(small);
+      a->setTitleFont(small);
     }
     chart_->addAxis(x_, Qt::AlignBottom);
     chart_->addAxis(left_, Qt::AlignLeft);
@@ -66,6 +69,9 @@ class GraphWidget : public QChartView {
     x_->setVisible(g.xAxis.visible);
     left_->setVisible(g.leftY.visible);
     right_->setVisible(g.rightY.visible);
+    // As many grid lines as the size leaves room for labels.
+    x_->setTickCount(std::clamp(c.width / 90, 2, 11));
+    for (QValueAxis* a : {left_, right_}) a->setTickCount(std::clamp(c.height / 45, 2, 11));
     activeY_ = g.activeYAxis;
     if (dragging_ < 0) cursors_ = g.cursors;
     annotations_ = g.annotations;
