@@ -131,6 +131,9 @@ const ProfileCase kProfiles[] = {
      10000, 10000, 5000, 5000, 90000, 10, 0.1, 0.1, 1.1, {0, 0.1, 1.0, 1.1, 1.2}},
     {"deceleration_in_rpm_per_second", 10, 0, 100, 0, 6000, 1, 10000, 100000,
      10000, 10000, 5000, 5000, 90000, 10, 0.1, 0.1, 1.1, {0, 0.1, 1.0, 1.1, 1.2}},
+    // One pulse against a very hard stop: the truncated deceleration distance is 0, so is the speed.
+    {"triangle_too_short_to_reach_any_speed", 10, 0, 1, 0, 1000000, 0, 10000, 1,
+     1000000, 1, 1, 0, -1, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
     {"uneven_ramps", 20, 0, 50, 0, 200, 0, 1000, 50000,
      8000, 2000, 4000, 1000, 45000, 20, 0.4, 0.1, 2.75, {0, 0.4, 2.65, 2.75, 3.15}},
 };
