@@ -123,9 +123,13 @@ void QtView::Wake() {
     // A change made by the main thread itself. When it is busy in a callback it does not
     // come back to the event loop, so draw from here now and then (the console and the
     // progress pop-up must move while the main thread works).
-    if (drawing_ == 0 && Now() - lastDraw_ >= kBusyDrawInterval) {
-      flush();
-      return;
+    if (drawing_ == 0) {
+      // Taken now, so that the model wakes the view again on its next change.
+      for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);
+      if (Now() - lastDraw_ >= kBusyDrawInterval) {
+        flush();
+        return;
+      }
     }
   }
   postWake();

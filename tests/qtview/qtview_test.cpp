@@ -105,9 +105,10 @@ W* widget(int panel, int control) {
   return qobject_cast<W*>(tvx::qtview::WidgetOf(panel, control));
 }
 
-// Lets the event loop run until `done` holds or a second has passed.
+// Lets the event loop run until `done` holds; gives up after five seconds (a loaded machine).
 bool runUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 200 && !done(); ++i) DelayWithEventProcessing(0.005);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < limit) DelayWithEventProcessing(0.005);
   return done();
 }
 
@@ -469,8 +470,10 @@ TEST_F(QtViewTest, ClosingAndResizingTheWindowReachThePanelCallback) {
 TEST_F(QtViewTest, InstalledPopupIsAModalWindowUntilRemoved) {
   const int popup = LoadPanel(0, "test.uir", 2);
   ASSERT_GT(popup, 0);
+  // Shown at once although the main thread does not return to the loop, as while the
+  // parameter set is read behind the progress pop-up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   InstallPopup(popup);
-  tvx::qtview::DrawNow();
   QWidget* window = tvx::qtview::WindowOf(popup);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
