@@ -161,8 +161,7 @@ class QtView : public ui::View {
   std::set<ui::Change> pending_;        // taken from the model, not drawn yet
   std::deque<std::function<void()>> input_;
   bool inputPosted_ = false;
-  int drawing_ = 0;
-  int running_ = 0;                     // > 0 while a person's action runs
+  int drawing_ = 0;                     // > 0 while drawing: a person's actions wait
   double lastDraw_ = -1;
   bool waitCursor_ = false;
 };

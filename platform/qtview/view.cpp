@@ -114,6 +114,10 @@ bool QtView::Start(int argc, char** argv) {
   if (font.pointSizeF() < 9) font.setPointSizeF(9);
   QApplication::setFont(font);
   if (!bridge_) bridge_ = new QObject;
+  // Changes made before the start are drawn at the first turn of the loop; taking them lets the
+  // model wake the view for the next ones.
+  for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);
+  if (!pending_.empty()) postWake();
   return true;
 }
 
@@ -181,9 +185,7 @@ void QtView::runInput() {
   while (!input_.empty()) {
     std::function<void()> action = std::move(input_.front());
     input_.pop_front();
-    ++running_;
     action();
-    --running_;
   }
 }
 
