@@ -55,12 +55,6 @@ QStringList nameFilters(const std::string& typeList, bool restrict) {
   return filters;
 }
 
-QWidget* dialogParent() {
-  if (QWidget* w = QApplication::activeModalWidget()) return w;
-  if (QWidget* w = QApplication::activeWindow()) return w;
-  return nullptr;
-}
-
 }  // namespace
 
 QtView* Current() { return current; }
@@ -238,22 +232,23 @@ void QtView::SleepOnWorker(double seconds) {
 ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
   draw();
   ui::PopupAnswer answer;
-  QWidget* parent = dialogParent();
+  // Dialogs have no parent window: a window discarded while the dialog is open must not take
+  // the dialog with it. Shown with exec they are modal for the whole program.
+  QWidget* parent = nullptr;
   switch (r.kind) {
     case ui::PopupRequest::Kind::Message: {
-      QMessageBox box(QMessageBox::Information, Utf8(r.title), Utf8(r.text), QMessageBox::Ok, parent);
+      QMessageBox box(QMessageBox::Information, Utf8(r.title), Utf8(r.text), QMessageBox::Ok);
       box.exec();
       break;
     }
     case ui::PopupRequest::Kind::YesNo: {
-      QMessageBox box(QMessageBox::Question, Utf8(r.title), Utf8(r.text), QMessageBox::Yes | QMessageBox::No,
-                      parent);
+      QMessageBox box(QMessageBox::Question, Utf8(r.title), Utf8(r.text), QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::No);
       answer.result = box.exec() == QMessageBox::Yes ? 1 : 0;
       break;
     }
     case ui::PopupRequest::Kind::FileSelect: {
-      QFileDialog dialog(parent, Utf8(r.title), Utf8(r.defaultDirectory));
+      QFileDialog dialog(nullptr, Utf8(r.title), Utf8(r.defaultDirectory));
       dialog.setOption(QFileDialog::DontUseNativeDialog);
       const bool save = r.buttonLabel == VAL_SAVE_BUTTON;
       dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
