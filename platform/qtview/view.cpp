@@ -234,7 +234,6 @@ ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
   ui::PopupAnswer answer;
   // Dialogs have no parent window: a window discarded while the dialog is open must not take
   // the dialog with it. Shown with exec they are modal for the whole program.
-  QWidget* parent = nullptr;
   switch (r.kind) {
     case ui::PopupRequest::Kind::Message: {
       QMessageBox box(QMessageBox::Information, Utf8(r.title), Utf8(r.text), QMessageBox::Ok);
