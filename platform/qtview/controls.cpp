@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,18 +27,63 @@ namespace {
 
 using ui::Value;
 
-// A command button is clicked and commits; a toggle button or switch flips its value and commits.
+// A command button that reports being let go however that happens: released over it or off
+// it, or disabled or hidden while held. A button that acts only while it is held (a jog motion)
+// must always hear its release.
+class CommandButton : public QPushButton {
+ public:
+  CommandButton(QWidget* parent, std::function<void()> onPress, std::function<void()> onRelease)
+      : QPushButton(parent), onPress_(std::move(onPress)), onRelease_(std::move(onRelease)) {
+    connect(this, &QAbstractButton::pressed, this, [this] {
+      if (held_) return;
+      held_ = true;
+      onPress_();
+    });
+    connect(this, &QAbstractButton::released, this, [this] { letGo(); });
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QPushButton::mouseReleaseEvent(e);
+    letGo();
+  }
+  void changeEvent(QEvent* e) override {
+    QPushButton::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !isEnabled()) letGo();
+  }
+  void hideEvent(QHideEvent* e) override {
+    QPushButton::hideEvent(e);
+    letGo();
+  }
+
+ private:
+  void letGo() {
+    if (!held_) return;
+    held_ = false;
+    onRelease_();
+  }
+  std::function<void()> onPress_, onRelease_;
+  bool held_ = false;
+};
+
+// A button raises its left click when the mouse button goes down on it; a command button
+// commits when it is let go, a toggle or switch flips its value and commits.
 class ButtonView : public ControlView {
  public:
   ButtonView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
+    const int p = panel_, n = number_;
+    auto click = [p, n] { Later([=] { ui::UserCtrlEvent(p, n, EVENT_LEFT_CLICK); }); };
+    if (c.kind == CTRL_COMMAND_BUTTON) {
+      button_ = new CommandButton(canvas, click, [p, n] { Later([=] { ui::UserCtrlEvent(p, n, EVENT_COMMIT); }); });
+      return;
+    }
     if (c.kind == CTRL_BINARY_SWITCH) button_ = new QCheckBox(canvas);
     else button_ = new QPushButton(canvas);
-    const bool toggles = c.kind != CTRL_COMMAND_BUTTON;
-    button_->setCheckable(toggles);
-    QObject::connect(button_, &QAbstractButton::clicked, [p = panel_, n = number_, toggles](bool checked) {
+    button_->setCheckable(true);
+    QObject::connect(button_, &QAbstractButton::pressed, button_, click);
+    QObject::connect(button_, &QAbstractButton::clicked, button_, [p, n](bool checked) {
       Later([=] {
-        if (toggles) ui::UserSetValue(p, n, Value{checked ? 1.0 : 0.0, {}});
-        else if (ui::UserCtrlEvent(p, n, EVENT_LEFT_CLICK) >= 0) ui::UserCtrlEvent(p, n, EVENT_COMMIT);
+        ui::UserSetValue(p, n, Value{checked ? 1.0 : 0.0, {}});
         Redraw(p, n);
       });
     });

@@ -162,6 +162,7 @@ class QtView : public ui::View {
   std::deque<std::function<void()>> input_;
   bool inputPosted_ = false;
   int drawing_ = 0;                     // > 0 while drawing: a person's actions wait
+  int running_ = 0;                     // > 0 while a person's action runs
   double lastDraw_ = -1;
   bool waitCursor_ = false;
 };

@@ -173,14 +173,19 @@ void QtView::later(std::function<void()> action) {
   }
 }
 
+// A person's actions run one after the other: one that arrives while another is still running
+// (its callback waiting with event processing) waits for it to end, so that, for example, the
+// release of a held button cannot find the bus still claimed by its own press.
 void QtView::runInput() {
   inputPosted_ = false;
-  if (drawing_) return;   // flush posts it again when it is done
+  if (drawing_ || running_) return;   // flush posts it again; the running one goes on with it
+  ++running_;
   while (!input_.empty()) {
     std::function<void()> action = std::move(input_.front());
     input_.pop_front();
     action();
   }
+  --running_;
 }
 
 void QtView::postWake() {

@@ -243,6 +243,19 @@ TEST_F(QtViewTest, ClickingAButtonCallsItsCallbackWithCommit) {
   ASSERT_TRUE(runUntil([&] { return sawEvent(1, EVENT_COMMIT); }));
   EXPECT_TRUE(sawEvent(1, EVENT_LEFT_CLICK));
 
+  // A button held down has clicked and not committed; letting it go commits, also with the
+  // pointer moved off it (a jog motion must always be stopped).
+  for (QPoint letGo : {QPoint(5, 5), QPoint(-30, -30)}) {
+    seen.clear();
+    QPushButton* go = widget<QPushButton>(panel_, 1);
+    QTest::mousePress(go, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(runUntil([&] { return sawEvent(1, EVENT_LEFT_CLICK); }));
+    DelayWithEventProcessing(0.02);
+    EXPECT_FALSE(sawEvent(1, EVENT_COMMIT)) << "committed while still held";
+    QTest::mouseRelease(go, Qt::LeftButton, {}, letGo);
+    EXPECT_TRUE(runUntil([&] { return sawEvent(1, EVENT_COMMIT); })) << "released at " << letGo.x();
+  }
+
   // A toggle flips the model's value.
   QTest::mouseClick(widget<QPushButton>(panel_, 4), Qt::LeftButton);
   ASSERT_TRUE(runUntil([&] { return sawEvent(4, EVENT_COMMIT); }));
