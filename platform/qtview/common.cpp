@@ -105,8 +105,7 @@ void ControlView::place(const Control& c, QWidget* canvas) {
     label_ = new QLabel(canvas);
     label_->setProperty(kLabelProperty, true);
   }
-  const QString text = Utf8(c.label);
-  if (label_->text() != text) label_->setText(text);
+  fullLabel_ = Utf8(c.label);
   placeLabel(canvas);
 }
 
@@ -124,7 +123,7 @@ QWidget* coveredBody(QWidget* canvas, const QWidget* self, const QRect& r) {
 
 void ControlView::placeLabel(QWidget* canvas) {
   if (!label_ || !hasLabel_) return;
-  const QSize hint = label_->sizeHint();
+  const QSize hint(label_->fontMetrics().horizontalAdvance(fullLabel_) + 2, label_->sizeHint().height());
   const int middle = rect_.top() + (rect_.height() - hint.height()) / 2;
   QRect lr;
   switch (labelPlace()) {
@@ -135,17 +134,31 @@ void ControlView::placeLabel(QWidget* canvas) {
       [[fallthrough]];
     case LabelPlace::Above:
       lr = QRect(rect_.left(), std::max(0, rect_.top() - hint.height() - 1), hint.width(), hint.height());
-      // A label above slides right past the controls it would cover.
+      // A label above slides right past a control it would start on, and is cut short before
+      // one further right.
       for (int i = 0; i < 16; ++i) {
         QWidget* w = coveredBody(canvas, body(), lr);
         if (!w) break;
-        lr.moveLeft(w->geometry().right() + 7);
+        if (w->geometry().left() <= lr.left()) lr.moveLeft(w->geometry().right() + 7);
+        else lr.setRight(w->geometry().left() - 4);
+      }
+      // Nor does it run into the label of a neighbour further right.
+      for (QObject* o : canvas->children()) {
+        auto* other = qobject_cast<QLabel*>(o);
+        if (other && other != label_ && !other->isHidden() && other->property(kLabelProperty).toBool() &&
+            other->geometry().intersects(lr) && other->geometry().left() > lr.left())
+          lr.setRight(other->geometry().left() - 6);
       }
       break;
     default:
       lr = QRect(rect_.right() + 5, middle, hint.width(), hint.height());
       break;
   }
+  const QString shown = lr.width() < hint.width()
+                           ? label_->fontMetrics().elidedText(fullLabel_, Qt::ElideRight, lr.width())
+                           : fullLabel_;
+  if (label_->text() != shown) label_->setText(shown);
+  label_->setToolTip(shown == fullLabel_ ? QString() : fullLabel_);
   if (label_->geometry() != lr) label_->setGeometry(lr);
   label_->setVisible(visible_);
   label_->setEnabled(!dimmed_);

@@ -19,13 +19,25 @@ namespace tvx::qtview {
 
 namespace {
 
-// The range an axis shows, as the model reports it (autoscaled axes span their plots' data).
-void axisRange(int panel, int control, int axis, QValueAxis* out) {
+// The range an axis shows, as the model reports it (autoscaled axes span their plots' data),
+// with grid lines at round numbers, as many as `pixels` leaves room for.
+void axisRange(int panel, int control, int axis, QValueAxis* out, int pixels, int pixelsPerTick) {
   int mode = 0;
   double lo = 0, hi = 10;
   GetAxisScalingMode(panel, control, axis, &mode, &lo, &hi);
   if (!(hi > lo)) hi = lo + 1;
   out->setRange(lo, hi);
+  const double rough = (hi - lo) / std::clamp(pixels / pixelsPerTick, 1, 10);
+  const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = magnitude;
+  for (double f : {1.0, 2.0, 5.0, 10.0})
+    if (f * magnitude >= rough) {
+      step = f * magnitude;
+      break;
+    }
+  out->setTickType(QValueAxis::TicksDynamic);
+  out->setTickAnchor(0);
+  out->setTickInterval(step);
 }
 
 class GraphWidget : public QChartView {
@@ -60,18 +72,15 @@ class GraphWidget : public QChartView {
     const ui::Graph& g = *c.graph;
     chart_->legend()->setVisible(g.legendVisible);
     drawPlots(g);
-    axisRange(panel_, control_, VAL_XAXIS, x_);
-    axisRange(panel_, control_, VAL_LEFT_YAXIS, left_);
-    axisRange(panel_, control_, VAL_RIGHT_YAXIS, right_);
+    axisRange(panel_, control_, VAL_XAXIS, x_, c.width, 90);
+    axisRange(panel_, control_, VAL_LEFT_YAXIS, left_, c.height, 45);
+    axisRange(panel_, control_, VAL_RIGHT_YAXIS, right_, c.height, 45);
     x_->setTitleText(Utf8(g.xAxis.name));
     left_->setTitleText(Utf8(g.leftY.name));
     right_->setTitleText(Utf8(g.rightY.name));
     x_->setVisible(g.xAxis.visible);
     left_->setVisible(g.leftY.visible);
     right_->setVisible(g.rightY.visible);
-    // As many grid lines as the size leaves room for labels.
-    x_->setTickCount(std::clamp(c.width / 90, 2, 11));
-    for (QValueAxis* a : {left_, right_}) a->setTickCount(std::clamp(c.height / 45, 2, 11));
     activeY_ = g.activeYAxis;
     if (dragging_ < 0) cursors_ = g.cursors;
     annotations_ = g.annotations;

@@ -81,6 +81,7 @@ class ControlView {
   bool visible_ = true;
   bool dimmed_ = false;
   bool hasLabel_ = false;
+  QString fullLabel_;
 };
 
 std::unique_ptr<ControlView> MakeControlView(Screen& screen, int panel, const Control& c, QWidget* canvas);
