@@ -19,34 +19,7 @@ TORVEXA_PLACEHOLDER int panelCB(int panel, int event, void* callbackData, int ev
 }
 TORVEXA_CALLBACK(panelCB);
 
-namespace {
-int clearConsole(int event) {
-  if (event == EVENT_COMMIT) ResetTextBox(MainPanel, MAIN_CONSOLE, "");
-  return 0;
-}
-}  // namespace
-
-TORVEXA_PLACEHOLDER int ClearConsloe(int panel, int control, int event, void*, int, int) { return clearConsole(event); }
-TORVEXA_CALLBACK(ClearConsloe);
-TORVEXA_PLACEHOLDER int ClearCONSOLE(int panel, int control, int event, void*, int, int) { return clearConsole(event); }
-TORVEXA_CALLBACK(ClearCONSOLE);
-
-TORVEXA_PLACEHOLDER int SubFucCB(int, int, int, void*, int, int) { return 0; }
-TORVEXA_CALLBACK(SubFucCB);
-TORVEXA_PLACEHOLDER int TimerPoll(int, int, int, void*, int, int) { return 0; }
-TORVEXA_CALLBACK(TimerPoll);
-TORVEXA_PLACEHOLDER int CheckAppTimerCB(int, int, int, void*, int, int) { return 0; }
-TORVEXA_CALLBACK(CheckAppTimerCB);
-
 // Menu bar.
-TORVEXA_PLACEHOLDER void DownloadDsp(int, int, void*, int) {}
-TORVEXA_CALLBACK(DownloadDsp);
-TORVEXA_PLACEHOLDER void loadcalc(int, int, void*, int) {}
-TORVEXA_CALLBACK(loadcalc);
-TORVEXA_PLACEHOLDER void MenuShowMotion(int, int, void*, int) {}
-TORVEXA_CALLBACK(MenuShowMotion);
-TORVEXA_PLACEHOLDER void OpenQZ400UM(int, int, void*, int) {}
-TORVEXA_CALLBACK(OpenQZ400UM);
 TORVEXA_PLACEHOLDER void MenuIniChange(int, int, void*, int) {}
 TORVEXA_CALLBACK(MenuIniChange);
 
@@ -80,24 +53,3 @@ TORVEXA_PLACEHOLDER int ModbusRTUCnt(int, int, int, void*, int, int) { return 0;
 TORVEXA_CALLBACK(ModbusRTUCnt);
 TORVEXA_PLACEHOLDER int IniChange(int, int, int, void*, int, int) { return 0; }
 TORVEXA_CALLBACK(IniChange);
-
-// ---------------------------------------------------------------------------------------------
-// Modbus test panels
-// ---------------------------------------------------------------------------------------------
-
-TORVEXA_PLACEHOLDER int Hidden03Panel(int panel, int control, int event, void*, int, int) {
-  if (event == EVENT_COMMIT) HidePanel(MbReadPanel);
-  return 0;
-}
-TORVEXA_CALLBACK(Hidden03Panel);
-
-TORVEXA_PLACEHOLDER int Hidden06Panel(int panel, int control, int event, void*, int, int) {
-  if (event == EVENT_COMMIT) HidePanel(MbWritePanel);
-  return 0;
-}
-TORVEXA_CALLBACK(Hidden06Panel);
-
-TORVEXA_PLACEHOLDER int Modbus03TestCB(int, int, int, void*, int, int) { return 0; }
-TORVEXA_CALLBACK(Modbus03TestCB);
-TORVEXA_PLACEHOLDER int Modbus06TestCB(int, int, int, void*, int, int) { return 0; }
-TORVEXA_CALLBACK(Modbus06TestCB);

@@ -3,5 +3,4 @@
 #include "shell/placeholder.h"
 
 TORVEXA_PLACEHOLDER int ReadIniFile() { return 0; }
-TORVEXA_PLACEHOLDER void InitWindowPanel() {}
 TORVEXA_PLACEHOLDER void UserScanComport() {}

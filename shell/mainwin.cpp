@@ -1,0 +1,127 @@
+// The main window: the layout of its lower part, the toolbar that opens the feature panels, the
+// console's clear buttons, and the link-state poll that dims the drive-command buttons.
+#include "shell/mainwin.h"
+
+#include "Torvexa.h"
+#include "modbus/modbus.h"
+#include "platform/userint.h"
+#include "shell/feature_panels.h"
+#include "shell/shell.h"
+
+int ConsoleLeft = 0;
+int StatusTop = 0;
+
+namespace {
+
+constexpr int kConsoleHeight = 400;
+constexpr int kStatusBarHeight = 32;
+constexpr int kStatusBarFromBottom = 30;         // the bar overhangs the bottom edge by 2
+constexpr int kStatusItemFromBottom = 25;
+constexpr int kStatusItemLeft = 100;
+constexpr int kConsoleFromBottom = kStatusBarFromBottom + kConsoleHeight;
+constexpr int kRuleFromBottom = kConsoleFromBottom + 5;
+constexpr int kHeaderFromBottom = kConsoleFromBottom + 30;
+
+void place(int control, int left, int top) {
+  SetCtrlAttribute(MainPanel, control, ATTR_LEFT, left);
+  SetCtrlAttribute(MainPanel, control, ATTR_TOP, top);
+}
+
+// The parameter panel's buttons that send something to the drive; usable only while the link
+// is up. Its file and compare buttons work without a drive and are left alone.
+constexpr int kDriveCommandButtons[] = {PARA_READ,         PARA_SAVE_EEPROM,   PARA_FACTORY_RESET,
+                                        PARA_CLR_ENC_ERR,  PARA_CLR_MULTITURN, PARA_SOFT_RESET};
+
+int clearConsole(int event) {
+  if (event == EVENT_COMMIT) ResetTextBox(MainPanel, MAIN_CONSOLE, "");
+  return 0;
+}
+
+}  // namespace
+
+void RefreshPanel() {
+  int height = 0, width = 0;
+  GetPanelAttribute(MainPanel, ATTR_HEIGHT, &height);
+  GetPanelAttribute(MainPanel, ATTR_WIDTH, &width);
+
+  SetCtrlAttribute(MainPanel, MAIN_CONSOLE, ATTR_HEIGHT, kConsoleHeight);
+  SetCtrlAttribute(MainPanel, MAIN_CONSOLE, ATTR_WIDTH, width);
+  SetCtrlAttribute(MainPanel, MAIN_CONSOLE_RULE, ATTR_WIDTH, width);
+  SetCtrlAttribute(MainPanel, MAIN_STATUS_BAR, ATTR_HEIGHT, kStatusBarHeight);
+  SetCtrlAttribute(MainPanel, MAIN_STATUS_BAR, ATTR_WIDTH, width);
+
+  ConsoleLeft = 0;
+  StatusTop = height - kStatusBarFromBottom;
+  place(MAIN_STATUS_BAR, ConsoleLeft, StatusTop);
+  place(MAIN_STATUS_ITEM, kStatusItemLeft, height - kStatusItemFromBottom);
+  place(MAIN_CONSOLE, ConsoleLeft, height - kConsoleFromBottom);
+  place(MAIN_CONSOLE_RULE, ConsoleLeft, height - kRuleFromBottom);
+  place(MAIN_CONSOLE_HEADER, ConsoleLeft, height - kHeaderFromBottom);
+}
+
+// The toolbar. The parameter, fault, scope and driver-state buttons prepare their panel before
+// showing it; the dictionary button shows its panel first, so the person sees it fill.
+int SubFucCB(int panel, int control, int event, void*, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  SetWaitCursor(1);
+  if (panel == MainPanel) {
+    switch (control) {
+      case MAIN_TB_CONNECT:
+        DisplayPanel(ConnectPanel);
+        break;
+      case MAIN_TB_PARAMS:
+        ShowParaPanel();
+        DisplayPanel(ParaPanel);
+        break;
+      case MAIN_TB_PROFILE:
+        DisplayPanel(ProfilePanel);
+        break;
+      case MAIN_TB_DRVINFO:
+        // The timer fills the panel; the button only starts it.
+        SetupInfoPanel();
+        SetCtrlAttribute(MainPanel, MAIN_DRVINFO_TIMER, ATTR_ENABLED, 1);
+        DisplayPanel(DrvInfoPanel);
+        break;
+      case MAIN_TB_FAULTS:
+        UpdateErrTab();
+        DisplayPanel(ErrPanel);
+        break;
+      case MAIN_TB_SCOPE:
+        UpdateScopePanel();
+        DisplayPanel(ScopePanel);
+        break;
+      case MAIN_TB_MBREAD:
+        DisplayPanel(MbReadPanel);
+        break;
+      case MAIN_TB_CANOPEN:
+        DisplayPanel(CanOpenPanel);
+        if (ReadAllCanOpenReg() == 0) InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, ALL_READ_TEXT);
+        CanOpenRegShowToTree();
+        break;
+      case MAIN_TB_MONITOR:
+        DisplayPanel(MonitorPanel);
+        break;
+      case MAIN_TB_MBWRITE:
+        DisplayPanel(MbWritePanel);
+        break;
+      default:
+        break;
+    }
+  }
+  SetWaitCursor(0);
+  return 0;
+}
+TORVEXA_CALLBACK(SubFucCB);
+
+int ClearConsloe(int, int, int event, void*, int, int) { return clearConsole(event); }
+TORVEXA_CALLBACK(ClearConsloe);
+int ClearCONSOLE(int, int, int event, void*, int, int) { return clearConsole(event); }
+TORVEXA_CALLBACK(ClearCONSOLE);
+
+int TimerPoll(int, int, int event, void*, int, int) {
+  if (event != EVENT_TIMER_TICK) return 0;
+  const int dimmed = ComConnected == 1 ? 0 : 1;
+  for (int button : kDriveCommandButtons) SetCtrlAttribute(ParaPanel, button, ATTR_DIMMED, dimmed);
+  return 0;
+}
+TORVEXA_CALLBACK(TimerPoll);
