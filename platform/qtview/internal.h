@@ -148,6 +148,8 @@ class QtView : public ui::View {
   void draw();
   // Draws and paints at once, also while the main thread is busy in a callback.
   void flush();
+  // Deletes every window now; the view draws nothing more.
+  void closeWindows();
   Screen& screen() { return screen_; }
 
  private:

@@ -55,9 +55,21 @@ QStringList nameFilters(const std::string& typeList, bool restrict) {
   return filters;
 }
 
+// Set when the process ends. The view is destroyed with the static objects then, after parts
+// of Qt it would need to close its windows: it leaves them to the end of the process.
+std::atomic<bool> processEnding{false};
+void noteProcessEnding() { processEnding = true; }
+
 }  // namespace
 
 QtView* Current() { return current; }
+
+void QtView::closeWindows() {
+  screen_.dropAll();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete bridge_;
+  bridge_ = nullptr;
+}
 
 void Later(std::function<void()> action) {
   if (current) current->later(std::move(action));
@@ -70,8 +82,7 @@ void Redraw(int panel, int control) {
 QtView::QtView() { current = this; }
 
 QtView::~QtView() {
-  screen_.dropAll();
-  delete bridge_;
+  if (QCoreApplication::instance() && !processEnding) closeWindows();
   if (current == this) current = nullptr;
 }
 
@@ -95,6 +106,7 @@ bool QtView::Start(int argc, char** argv) {
     appArgv.push_back(nullptr);
     appArgc = int(appArgs.size());
     new QApplication(appArgc, appArgv.data());
+    std::atexit(noteProcessEnding);
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     std::fprintf(stderr, "Cannot open a window: the Qt application is not a widget application.\n");

@@ -528,9 +528,13 @@ TEST_F(QtViewTest, RunUserInterfaceTicksTimersUntilQuit) {
   EXPECT_EQ(RunUserInterface(), 3);
   EXPECT_EQ(ticks, 3);
 
-  // A quit from a worker thread wakes the waiting loop.
+  // A quit from a worker thread wakes the loop waiting with nothing to do.
   SetCtrlAttribute(panel_, 9, ATTR_ENABLED, 0);
+  static std::atomic<bool> looping;
+  looping = false;
+  PostDeferredCall([](void*) { looping = true; }, nullptr);
   std::thread worker([] {
+    while (!looping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     QuitUserInterface(5);
   });
