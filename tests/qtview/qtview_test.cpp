@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +86,12 @@ constexpr const char* kPanelFile = R"(<?xml version="1.0" encoding="UTF-8"?>
     <control number="9" name="P_TIMER" kind="timer" interval="0.01" enabled="0" callback="TestTimerCB"/>
     <control number="10" name="P_TREE" kind="tree" labeltitle="Object" left="350" top="100" width="160" height="200" callback="TestCtrlCB">
       <column title="Value"/>
+    </control>
+    <control number="11" name="P_TABS" kind="tab" left="350" top="310" width="160" height="120" callback="TestCtrlCB">
+      <page name="SERIAL" label="Serial">
+        <control number="1" name="SERIAL_BAUD" kind="numeric" datatype="int" label="Baud" value="9600" left="60" top="10" width="80" height="22"/>
+      </page>
+      <page name="TCP" label="TCP"/>
     </control>
   </panel>
   <panel number="2" name="Q" title="Progress" width="200" height="80" sizable="0">
@@ -379,6 +386,28 @@ TEST_F(QtViewTest, TreeDoubleClickNamesTheItemUnderIt) {
   int index = -1;
   GetIndexFromPoint(panel_, 10, MakePoint(click.d2, click.d1), &index, nullptr, nullptr);
   EXPECT_EQ(index, second);
+}
+
+TEST_F(QtViewTest, TabPagesArePanelsAndChoosingOneReachesTheModel) {
+  auto* tabs = widget<QTabWidget>(panel_, 11);
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(1), "TCP");
+  int serial = 0;
+  ASSERT_EQ(GetPanelHandleFromTabPage(panel_, 11, 0, &serial), 0);
+  SetCtrlVal(serial, 1, 38400);
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(widget<QDoubleSpinBox>(serial, 1)->text(), "38400");
+  EXPECT_EQ(widget<QDoubleSpinBox>(serial, 1)->window(), tvx::qtview::WindowOf(panel_)) << "the page lies in its tab";
+
+  tabs->setCurrentIndex(1);   // as a click on the tab
+  ASSERT_TRUE(runUntil([&] { return sawEvent(11, EVENT_ACTIVE_TAB_CHANGE); }));
+  int page = -1;
+  GetCtrlAttribute(panel_, 11, ATTR_ACTIVE_PAGE, &page);
+  EXPECT_EQ(page, 1);
+  SetCtrlAttribute(panel_, 11, ATTR_ACTIVE_PAGE, 0);
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 TEST_F(QtViewTest, WorkerChangesAreDrawnAfterTheLoopRuns) {
