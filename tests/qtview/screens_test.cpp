@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSet>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +31,7 @@ struct Shots {
   int screenWidth = 0, screenHeight = 0;
   std::vector<std::filesystem::path> saved;
   std::vector<std::string> blank;
+  bool connectOpened = false;
 };
 
 int distinctColours(const QImage& image) {
@@ -71,7 +75,20 @@ void shoot(void* data) {
     save(shots, window, "panel_" + file);
     if (!visible) HidePanel(handle);
   }
-  QuitUserInterface(0);
+  tvx::qtview::DrawNow();
+  // A person clicks the toolbar's connection button: the connection dialog opens.
+  if (QWidget* button = tvx::qtview::WidgetOf(MainPanel, MAIN_TB_CONNECT)) QTest::mouseClick(button, Qt::LeftButton);
+  auto* poll = new QTimer;
+  auto started = std::chrono::steady_clock::now();
+  QObject::connect(poll, &QTimer::timeout, [poll, started, &shots] {
+    QWidget* dialog = tvx::qtview::WindowOf(ConnectPanel);
+    shots.connectOpened = dialog && dialog->isVisible();
+    if (shots.connectOpened || std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) {
+      poll->deleteLater();
+      QuitUserInterface(0);
+    }
+  });
+  poll->start(10);
 }
 
 void observe(StartupStep step, void* data) {
@@ -104,6 +121,7 @@ TEST(Screens, MainWindowIsShownUsableAndSavedWithEveryPanel) {
   EXPECT_EQ(shots.screenHeight, 1080);
   ASSERT_FALSE(shots.saved.empty());
   EXPECT_EQ(shots.saved.front().filename(), "main.png");
+  EXPECT_TRUE(shots.connectOpened) << "a click on the toolbar's connection button shows the dialog";
   EXPECT_TRUE(shots.blank.empty()) << "drawn empty: " << shots.blank.front();
   std::filesystem::remove(config);
 }
