@@ -34,6 +34,7 @@ int CloseCom(int port);
 
 // Time-out of ComRd and ComWrt, in seconds, for the whole transfer (not per byte).
 int SetComTime(int port, double seconds);
+int GetComTime(int port, double* seconds);
 
 // Writes count bytes; returns count, or a negative error.
 int ComWrt(int port, const void* buffer, int count);

@@ -174,6 +174,14 @@ int SetComTime(int port, double seconds) {
   return 0;
 }
 
+int GetComTime(int port, double* seconds) {
+  if (!seconds) return RS232_ERR_BAD_ARGUMENT;
+  auto p = findPort(port);
+  if (!p) return RS232_ERR_NOT_OPEN;
+  *seconds = p->timeoutUs.load() / 1e6;
+  return 0;
+}
+
 int ComWrt(int port, const void* buffer, int count) {
   if (!buffer || count < 0) return RS232_ERR_BAD_ARGUMENT;
   auto p = findPort(port);

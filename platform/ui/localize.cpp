@@ -51,7 +51,8 @@ bool lookup(const Texts& texts, const std::string& key, std::string* out) {
 void localizeControl(const Texts& texts, Control& c) {
   const std::string& name = c.constantName;
   if (name.empty()) return;
-  lookup(texts, name, &c.label);
+  // A text message shows its value when it has one, so its text is the value to replace.
+  if (lookup(texts, name, &c.label) && c.kind == CTRL_TEXT_MSG && !c.value.text.empty()) c.value.text = c.label;
   for (std::size_t i = 0; i < c.items.size(); ++i) lookup(texts, name + "[" + std::to_string(i) + "]", &c.items[i].label);
   if (c.table)
     for (std::size_t k = 0; k < c.table->columns.size(); ++k)
@@ -76,8 +77,12 @@ int LocalizePanel(int panel, const char* languageFile) {
   for (int h : family) {
     Panel& p = *l.s.panels[h];
     if (!p.constantName.empty()) lookup(texts, p.constantName, &p.title);
-    for (auto& c : p.controls) localizeControl(texts, *c);
-    l.changed(h, -1);
+    l.changed(h, 0);
+    // Each control is marked on its own: a view redraws the controls it is told about.
+    for (auto& c : p.controls) {
+      localizeControl(texts, *c);
+      l.changed(h, c->number);
+    }
   }
   return 0;
 }
