@@ -270,9 +270,12 @@ ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
       dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
       dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
       if (!r.allowMakeDirectory) dialog.setOption(QFileDialog::ReadOnly, !save);
-      dialog.setNameFilters(nameFilters(r.fileTypeList, r.restrictExtension));
-      const QString spec = Utf8(r.defaultFileSpec);
-      if (!spec.isEmpty() && !spec.contains('*') && !spec.contains('?')) dialog.selectFile(spec);
+      const QString fileName = Utf8(r.defaultFileSpec);
+      const bool pattern = fileName.contains('*') || fileName.contains('?');
+      // With no type list, a pattern given as the default name filters the files.
+      dialog.setNameFilters(nameFilters(r.fileTypeList.empty() && pattern ? r.defaultFileSpec : r.fileTypeList,
+                                        r.restrictExtension));
+      if (!fileName.isEmpty() && !pattern) dialog.selectFile(fileName);
       if (r.buttonLabel == VAL_LOAD_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load"));
       if (r.buttonLabel == VAL_OK_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
       if (r.buttonLabel == VAL_SELECT_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
