@@ -65,6 +65,18 @@ TEST_F(Layout, LowerPartFollowsTheWindowSize) {
   EXPECT_EQ(stationAfter.top, stationBefore.top);
 }
 
+// A person dragging the window's edge: the main panel's callback lays it out again, while
+// sizing and once the size has changed.
+TEST_F(Layout, APersonResizingTheWindowMovesTheLowerPart) {
+  ASSERT_EQ(hl::Resize(MainPanel, 700, 900), 0);
+  EXPECT_EQ(boxOf(MAIN_STATUS_BAR).top, 670);
+  EXPECT_EQ(boxOf(MAIN_CONSOLE).width, 900);
+  ASSERT_EQ(hl::Resize(MainPanel, 1000, 1500), 0);
+  EXPECT_EQ(boxOf(MAIN_STATUS_BAR).top, 970);
+  EXPECT_EQ(boxOf(MAIN_CONSOLE).top + 400, 970);
+  EXPECT_EQ(boxOf(MAIN_CONSOLE_RULE).width, 1500);
+}
+
 using Console = MainWindow;
 
 TEST_F(Console, EitherClearButtonEmptiesItAndTheNextLineIsTheOnlyOne) {

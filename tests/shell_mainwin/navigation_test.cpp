@@ -118,10 +118,9 @@ TEST_F(Toolbar, DictionaryButtonShowsFirstAndReportsOnlyAFullRead) {
     EXPECT_EQ(calls[0].name, "ReadAllCanOpenReg");
     EXPECT_TRUE(calls[0].panelShown) << "the panel is on screen while the dictionary is read";
     EXPECT_EQ(calls[1].name, "CanOpenRegShowToTree") << "the tree is refreshed whatever the read gave";
-    if (result == 0)
-      EXPECT_EQ(console(), std::vector<std::string>{"All parameters were read successfully"});
-    else
-      EXPECT_TRUE(console().empty());
+    const std::vector<std::string> expected =
+        result == 0 ? std::vector<std::string>{"All parameters were read successfully"} : std::vector<std::string>{};
+    EXPECT_EQ(console(), expected);
   }
 }
 
