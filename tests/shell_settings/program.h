@@ -54,6 +54,7 @@ class Program {
 
   // Closes the main window, as a person does, and waits for the program to end.
   void close() {
+    if (!thread_.joinable()) return;
     hl::Close(MainPanel);
     thread_.join();
     SetStartupObserver(nullptr, nullptr);
