@@ -51,7 +51,7 @@ int portNumberOf(const std::string& device) {
   return 0;
 }
 
-class Link : public ProgramTest {
+class ConnectDialog : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -80,7 +80,7 @@ class Link : public ProgramTest {
   Program program;
 };
 
-TEST_F(Link, ConnectsWithTheDialogSettingsAndDisconnects) {
+TEST_F(ConnectDialog, ConnectsWithTheDialogSettingsAndDisconnects) {
   ASSERT_EQ(hl::Enter(ComSetupPage, COMSETUP_TIMEOUT, 250), 0);
   ASSERT_EQ(hl::Toggle(ComSetupPage, COMSETUP_CONNECT), 0);
 
@@ -109,7 +109,7 @@ TEST_F(Link, ConnectsWithTheDialogSettingsAndDisconnects) {
 }
 
 // The decision follows the link, not the toggle.
-TEST_F(Link, APressWhileTheLinkIsUpClosesItWhateverTheToggleShows) {
+TEST_F(ConnectDialog, APressWhileTheLinkIsUpClosesItWhateverTheToggleShows) {
   ASSERT_EQ(hl::Toggle(ComSetupPage, COMSETUP_CONNECT), 0);
   ASSERT_EQ(ComConnected, 1);
   ASSERT_EQ(showConnectDialog(), 0);
