@@ -1,11 +1,13 @@
 // Graphs: the model's plots against an x axis and a left and right y axis, with cursors and
 // annotations drawn over the plot area. A person places a cursor by clicking in the plot area
-// (the nearest cursor jumps there) or drags it; letting go commits it to the model.
+// (the nearest cursor jumps there) or drags it; it is committed to the model as it moves and
+// when it is let go.
 #include <QChart>
 #include <QChartView>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <cmath>
@@ -130,9 +132,21 @@ class GraphWidget : public QChartView {
     moveCursorTo(scene);
   }
 
+  // While the cursor is dragged it is committed as it goes, so readouts bound to the graph
+  // follow it; at most one such commit waits at a time, so a fast drag cannot pile them up.
   void mouseMoveEvent(QMouseEvent* e) override {
     if (dragging_ < 0) return QChartView::mouseMoveEvent(e);
     moveCursorTo(mapToScene(e->position().toPoint()));
+    if (dragCommitPending_) return;
+    dragCommitPending_ = true;
+    const int cursor = dragging_ + 1;
+    const double x = cursors_[std::size_t(dragging_)].x, y = cursors_[std::size_t(dragging_)].y;
+    const int p = panel_, n = control_;
+    QPointer<GraphWidget> self(this);
+    Later([=] {
+      if (self) self->dragCommitPending_ = false;
+      ui::UserMoveCursor(p, n, cursor, x, y);
+    });
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -231,6 +245,7 @@ class GraphWidget : public QChartView {
   std::vector<ui::Cursor> cursors_;
   std::vector<ui::Annotation> annotations_;
   int dragging_ = -1;
+  bool dragCommitPending_ = false;
 };
 
 class GraphView : public ControlView {

@@ -93,6 +93,20 @@ TEST_F(CalculatorWindow, DraggingTheCursorUpdatesTheReadout) {
   EXPECT_DOUBLE_EQ(numberIn(PROFILE_CURSOR_SPEED), 10);
 }
 
+TEST_F(CalculatorWindow, TheReadoutFollowsTheCursorWhileItIsDragged) {
+  QWidget* vp = graph->viewport();
+  QTest::mousePress(vp, Qt::LeftButton, {}, at(0.05, 0));
+  QTest::mouseMove(vp, at(0.5, 5));
+  // Still held: the readout already shows the top speed around 0.5 s.
+  ASSERT_TRUE(runUntil([] { return numberIn(PROFILE_CURSOR_TIME) > 0.3; }));
+  EXPECT_NEAR(numberIn(PROFILE_CURSOR_TIME), 0.5, 0.02);
+  EXPECT_DOUBLE_EQ(numberIn(PROFILE_CURSOR_SPEED), 10);
+  QTest::mouseMove(vp, at(1.15, 0));
+  ASSERT_TRUE(runUntil([] { return numberIn(PROFILE_CURSOR_TIME) > 1.1; }));
+  EXPECT_DOUBLE_EQ(numberIn(PROFILE_CURSOR_SPEED), 0);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, at(1.15, 0));
+}
+
 TEST_F(CalculatorWindow, RightClickOnTheGraphShowsTheWholeProfile) {
   SetAxisRange(ProfilePanel, PROFILE_GRAPH, VAL_MANUAL, 0.2, 0.4, VAL_MANUAL, 4, 6);   // zoomed in
   tvx::qtview::DrawNow();
