@@ -27,6 +27,7 @@ struct Shots {
   fs::path pictures;
   bool saved = true;
   QRect window, console, statusBar, rule;
+  QString title, connectTip;
 };
 
 bool save(QWidget* window, const fs::path& file) {
@@ -47,7 +48,11 @@ void shoot(void* data) {
   InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, "Address[1001] = 5");
   InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, "Address[1002] = 65535");
   tvx::qtview::DrawNow();
-  if (QWidget* main = tvx::qtview::WindowOf(MainPanel)) run.window = main->geometry();
+  if (QWidget* main = tvx::qtview::WindowOf(MainPanel)) {
+    run.window = main->geometry();
+    run.title = main->windowTitle();
+  }
+  if (QWidget* button = tvx::qtview::WidgetOf(MainPanel, MAIN_TB_CONNECT)) run.connectTip = button->toolTip();
   run.console = geometryOf(MAIN_CONSOLE);
   run.statusBar = geometryOf(MAIN_STATUS_BAR);
   run.rule = geometryOf(MAIN_CONSOLE_RULE);
@@ -85,6 +90,10 @@ TEST(MainWindowScreens, LayoutInTheRealWindowAndPicturesOfTheTestPanels) {
   fs::remove(config);
 
   EXPECT_TRUE(run.saved);
+  EXPECT_EQ(run.title.toStdString(), "Torvexa --- QUORVANTEX  Build Ver 1.0.0.249");
+  // The language comes from the system here; either way the button carries its tooltip.
+  EXPECT_TRUE(run.connectTip == "Communication Settings" || run.connectTip == QString::fromUtf8("通信设置"))
+      << run.connectTip.toStdString();
   // The window fills the screen less its margins; its drawing area is 980 high below the menu bar.
   EXPECT_EQ(run.window.width(), 1860);
   ASSERT_FALSE(run.console.isNull());
