@@ -7,7 +7,7 @@
 
 namespace tvx::qtview {
 
-Control CopyControl(const Control& c) {
+Control CopyControl(const Control& c, std::size_t textLines) {
   Control out;
   out.number = c.number;
   out.kind = c.kind;
@@ -33,7 +33,9 @@ Control CopyControl(const Control& c) {
   out.tooltip = c.tooltip;
   out.items = c.items;
   out.selectedIndex = c.selectedIndex;
-  out.lines = c.lines;
+  out.lines.assign(c.lines.begin(), c.lines.begin() + std::ptrdiff_t(std::min(textLines, c.lines.size())));
+  out.linesAddedOnTop = c.linesAddedOnTop;
+  out.textRewrites = c.textRewrites;
   out.treeItems = c.treeItems;
   out.treeColumns = c.treeColumns;
   out.treeColumnTitles = c.treeColumnTitles;

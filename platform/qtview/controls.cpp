@@ -236,7 +236,8 @@ class TextMsgView : public ControlView {
 };
 
 // Text boxes are written by the program only; the newest console line goes on top, so the
-// common change is lines added at the top, which is drawn without redrawing the rest.
+// common change is lines added at the top, which is drawn without touching the rest: a console
+// of many thousand lines costs no more to update than an empty one.
 class TextBoxView : public ControlView {
  public:
   TextBoxView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
@@ -247,27 +248,24 @@ class TextBoxView : public ControlView {
     edit_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   }
   QWidget* body() const override { return edit_; }
+  std::size_t textLinesWanted(const Control& c) const override {
+    return onlyAddedOnTop(c) ? std::size_t(c.linesAddedOnTop - drawnOnTop_) : SIZE_MAX;
+  }
   void draw(const Control& c) override {
-    const auto& lines = c.lines;
-    const std::size_t old = drawn_.size(), now = lines.size();
-    auto tailIs = [&](std::size_t from) {
-      for (std::size_t i = 0; i < old; ++i)
-        if (lines[from + i] != drawn_[i]) return false;
-      return true;
-    };
-    if (old > 0 && now > old && tailIs(now - old)) {
-      QTextCursor cursor(edit_->document());
-      cursor.movePosition(QTextCursor::Start);
-      cursor.insertText(join(lines.begin(), lines.begin() + std::ptrdiff_t(now - old)) + '\n');
-      edit_->verticalScrollBar()->setValue(0);
-    } else if (old > 0 && now > old && std::equal(drawn_.begin(), drawn_.end(), lines.begin())) {
-      QTextCursor cursor(edit_->document());
-      cursor.movePosition(QTextCursor::End);
-      cursor.insertText('\n' + join(lines.begin() + std::ptrdiff_t(old), lines.end()));
-    } else if (!(now == old && tailIs(0))) {
-      edit_->setPlainText(join(lines.begin(), lines.end()));
+    if (onlyAddedOnTop(c)) {
+      const std::size_t added = std::size_t(c.linesAddedOnTop - drawnOnTop_);
+      if (added > 0) {
+        QTextCursor cursor(edit_->document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(join(c.lines.begin(), c.lines.begin() + std::ptrdiff_t(added)) + '\n');
+        edit_->verticalScrollBar()->setValue(0);
+      }
+    } else {
+      edit_->setPlainText(join(c.lines.begin(), c.lines.end()));
     }
-    drawn_.assign(lines.begin(), lines.end());
+    drawnAny_ = true;
+    drawnRewrites_ = c.textRewrites;
+    drawnOnTop_ = c.linesAddedOnTop;
   }
 
  private:
@@ -280,8 +278,14 @@ class TextBoxView : public ControlView {
     }
     return out;
   }
+  // Nothing but lines on top has changed since the last draw. An empty document is drawn
+  // whole, so that the first line does not leave an empty one under it.
+  bool onlyAddedOnTop(const Control& c) const {
+    return drawnAny_ && c.textRewrites == drawnRewrites_ && !edit_->document()->isEmpty();
+  }
   QPlainTextEdit* edit_;
-  std::vector<std::string> drawn_;
+  bool drawnAny_ = false;
+  unsigned long long drawnRewrites_ = 0, drawnOnTop_ = 0;
 };
 
 QStringList labelsOf(const std::vector<ui::ListItem>& items) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,7 +39,8 @@ void ShowControlMenu(int panel, int control, const QPoint& globalPos);
 void RightClick(int panel, int control, QPoint panelPoint, const QPoint& globalPos);
 
 // A copy of a control's data, taken under the model's lock and drawn after it is released.
-Control CopyControl(const Control& c);
+// A text box's lines are copied from the top, at most `textLines` of them.
+Control CopyControl(const Control& c, std::size_t textLines = SIZE_MAX);
 QColor ToColor(int rgb);
 QString Utf8(const std::string& text);
 std::string FromQString(const QString& text);
@@ -61,6 +63,8 @@ class ControlView {
   virtual QWidget* body() const = 0;
   // Draws the control's value and its kind's attributes.
   virtual void draw(const Control& c) = 0;
+  // How many of a text box's lines, from the top, the next draw needs (asked under the lock).
+  virtual std::size_t textLinesWanted(const Control&) const { return SIZE_MAX; }
   // Where the label goes: beside the body, above it, right of it, or nowhere (the body shows it).
   enum class LabelPlace { None, Left, Above, Right };
   virtual LabelPlace labelPlace() const { return LabelPlace::Above; }

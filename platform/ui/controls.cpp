@@ -48,6 +48,7 @@ int setValue(Lock& l, int panel, Control& c, const AttrValue& a) {
       std::vector<std::string> lines;
       splitLines(v.text, &lines);
       c.lines.insert(c.lines.end(), lines.begin(), lines.end());
+      ++c.textRewrites;
       break;
     }
     case CTRL_TOGGLE_BUTTON:
@@ -727,6 +728,10 @@ int InsertTextBoxLine(int panel, int control, int lineIndex, const char* text) {
   if (lines.empty()) lines.emplace_back();
   std::size_t at = lineIndex < 0 || std::size_t(lineIndex) > c->lines.size() ? c->lines.size() : lineIndex;
   c->lines.insert(c->lines.begin() + at, lines.begin(), lines.end());
+  if (at == 0)
+    c->linesAddedOnTop += lines.size();
+  else
+    ++c->textRewrites;
   l.changed(panel, control);
   return 0;
 }
@@ -739,6 +744,7 @@ int ResetTextBox(int panel, int control, const char* text) {
   std::vector<std::string> lines;
   splitLines(text ? text : "", &lines);
   c->lines.assign(lines.begin(), lines.end());
+  ++c->textRewrites;
   l.changed(panel, control);
   return 0;
 }
@@ -770,6 +776,7 @@ int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
   if (firstLine < 0 || firstLine >= n) return UIE_INDEX_OUT_OF_RANGE;
   int end = count < 0 ? n : std::min(n, firstLine + count);
   c->lines.erase(c->lines.begin() + firstLine, c->lines.begin() + end);
+  ++c->textRewrites;
   l.changed(panel, control);
   return 0;
 }

@@ -146,6 +146,7 @@ class Reader {
         std::vector<std::string> lines;
         splitLines(c->value.text, &lines);
         c->lines.assign(lines.begin(), lines.end());
+        ++c->textRewrites;
         c->value.text.clear();
       }
       if (c->kind == CTRL_TIMER) {

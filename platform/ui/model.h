@@ -145,6 +145,11 @@ struct Control {
   std::vector<ListItem> items;                // rings, list boxes
   int selectedIndex = -1;
   std::deque<std::string> lines;              // text boxes
+  // Text boxes: the lines ever inserted at the top, and the count of every other change to the
+  // text. A console only grows at the top, so a view that knows both draws the new lines alone
+  // instead of comparing the whole text.
+  unsigned long long linesAddedOnTop = 0;
+  unsigned long long textRewrites = 0;
   std::vector<TreeItem> treeItems;            // trees
   int treeColumns = 1;
   std::vector<std::string> treeColumnTitles;

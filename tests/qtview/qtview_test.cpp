@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -236,6 +238,25 @@ TEST_F(QtViewTest, ConsoleShowsNewestLineOnTopAndFollowsResets) {
   InsertTextBoxLine(panel_, 6, 0, "only");
   tvx::qtview::DrawNow();
   EXPECT_EQ(text(), "only");
+}
+
+TEST_F(QtViewTest, LongConsoleTakesNewLinesOnTopAndKeepsTheRest) {
+  auto* edit = widget<QPlainTextEdit>(panel_, 6);
+  for (int i = 0; i < 20000; ++i) InsertTextBoxLine(panel_, 6, 0, ("line " + std::to_string(i)).c_str());
+  tvx::qtview::DrawNow();
+  InsertTextBoxLine(panel_, 6, 0, "new 1");
+  InsertTextBoxLine(panel_, 6, 0, "new 2");
+  tvx::qtview::DrawNow();
+  ASSERT_EQ(edit->document()->blockCount(), 20002);
+  EXPECT_EQ(edit->document()->findBlockByNumber(0).text(), "new 2");
+  EXPECT_EQ(edit->document()->findBlockByNumber(1).text(), "new 1");
+  EXPECT_EQ(edit->document()->findBlockByNumber(2).text(), "line 19999");
+  EXPECT_EQ(edit->document()->lastBlock().text(), "line 0");
+  // A line removed from the middle is a rewrite: the whole text follows the model.
+  DeleteTextBoxLines(panel_, 6, 1, 1);
+  tvx::qtview::DrawNow();
+  ASSERT_EQ(edit->document()->blockCount(), 20001);
+  EXPECT_EQ(edit->document()->findBlockByNumber(1).text(), "line 19999");
 }
 
 TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
