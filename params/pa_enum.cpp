@@ -290,7 +290,7 @@ constexpr const char* kDisplacementCn[] = {"0-相对位移", "1-绝对位移"};
 constexpr const char* kRunTimeUnitEn[] = {"0-Second", "1-Minute"};
 constexpr const char* kRunTimeUnitCn[] = {"0-秒", "1-分"};
 
-// Registers 1022, 1025, 1028, 1031, 1034, 1037, 1040, 1043, 1046, 1049, 1052, 1055, 1058, 1061, 1064 and 1067, acceleration and deceleration time of speed sections 1 to 16 (one of the seven pairs 1003..1016 of Part 3.101)
+// Registers 1022, 1025, 1028, 1031, 1034, 1037, 1040, 1043, 1046, 1049, 1052, 1055, 1058, 1061, 1064 and 1067, acceleration and deceleration time of speed sections 1 to 16 (one of the seven pairs 1003..1016)
 constexpr const char* kAccDecChoiceEn[] = {
     "0-Acc/Dec time 1", "1-Acc/Dec time 2", "2-Acc/Dec time 3", "3-Acc/Dec time 4", "4-Acc/Dec time 5",
     "5-Acc/Dec time 6", "6-Acc/Dec time 7"
