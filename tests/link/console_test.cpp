@@ -14,6 +14,7 @@
 #include "platform/userint.h"
 #include "shell/lang.h"
 #include "shell/shell.h"
+#include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -38,9 +39,7 @@ class Console : public ::testing::Test {
     if (MbLock == 0) CmtNewLock("", 0, &MbLock);
     LangID = LANGID_EN;
 
-    ASSERT_TRUE(sim.start()) << sim.error();
-    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
-    ASSERT_EQ(SetComTime(kPort, 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
     ComPortNum = kPort;
     ComConnected = 1;
     SetCtrlVal(ComSetupPage, COMSETUP_CONNECT, 1);

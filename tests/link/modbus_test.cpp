@@ -9,6 +9,7 @@
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
 #include "platform/rs232.h"
+#include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -36,9 +37,7 @@ class Link : public ::testing::Test {
     if (MbLock == 0) CmtNewLock("", 0, &MbLock);
   }
   void SetUp() override {
-    ASSERT_TRUE(sim.start()) << sim.error();
-    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
-    ASSERT_EQ(SetComTime(kPort, 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
     for (int r = 0; r < 200; ++r) sim.setReg(r, static_cast<uint16_t>(0x1000 + r));
   }
   void TearDown() override { CloseCom(kPort); }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/rs232.h"
+#include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -26,9 +27,7 @@ const unsigned char kReadOne[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A
 class SerialOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.start()) << sim.error();
-    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
-    ASSERT_EQ(SetComTime(kPort, 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
   }
   void TearDown() override { CloseCom(kPort); }
   DriveSim sim;

@@ -10,6 +10,7 @@
 #include "platform/cmt.h"
 #include "platform/rs232.h"
 #include "shell/lang.h"
+#include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -22,9 +23,7 @@ class TestPanels : public MainWindow {
     MainWindow::SetUp();
     if (MbLock == 0) CmtNewLock("", 0, &MbLock);
     LangID = LANGID_EN;
-    ASSERT_TRUE(sim.start()) << sim.error();
-    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
-    ASSERT_EQ(SetComTime(kPort, 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
     ComPortNum = kPort;
     ComConnected = 1;
     // The main panel's station must not matter: the panels use their own.

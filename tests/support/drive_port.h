@@ -1,0 +1,16 @@
+// Opens a port onto a simulated drive the way the suites that talk to a drive all need it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/rs232.h"
+#include "tools/drivesim/drivesim.h"
+
+// Starts `sim` on its pseudo-terminal and opens `port` onto it: 38400 baud, no parity, 8 data
+// bits, one stop bit, and a 0.1 s reply time-out, so that a silent drive fails fast.
+// Call it inside ASSERT_NO_FATAL_FAILURE so that a failure stops the test.
+inline void OpenDrivePort(drivesim::DriveSim& sim, int port) {
+  ASSERT_TRUE(sim.start()) << sim.error();
+  ASSERT_EQ(OpenComConfig(port, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
+  ASSERT_EQ(SetComTime(port, 0.1), 0);
+}
