@@ -63,9 +63,10 @@ int MessageBoxA(void* owner, const char* text, const char* caption, unsigned sty
   return IDOK;
 }
 
-int FileSelectPopup(const char* defaultDirectory, const char* defaultFileSpec, const char* fileTypeList,
-                    const char* title, int buttonLabel, int restrictDirectory, int restrictExtension,
-                    int allowCancel, int allowMakeDirectory, char* pathName, std::size_t size) {
+namespace {
+
+PopupRequest fileRequest(const char* defaultDirectory, const char* defaultFileSpec, const char* fileTypeList,
+                         const char* title, int buttonLabel, int restrictDirectory, int restrictExtension) {
   PopupRequest r;
   r.defaultDirectory = defaultDirectory ? defaultDirectory : "";
   r.defaultFileSpec = defaultFileSpec ? defaultFileSpec : "";
@@ -74,6 +75,16 @@ int FileSelectPopup(const char* defaultDirectory, const char* defaultFileSpec, c
   r.buttonLabel = buttonLabel;
   r.restrictDirectory = restrictDirectory != 0;
   r.restrictExtension = restrictExtension != 0;
+  return r;
+}
+
+}  // namespace
+
+int FileSelectPopup(const char* defaultDirectory, const char* defaultFileSpec, const char* fileTypeList,
+                    const char* title, int buttonLabel, int restrictDirectory, int restrictExtension,
+                    int allowCancel, int allowMakeDirectory, char* pathName, std::size_t size) {
+  PopupRequest r = fileRequest(defaultDirectory, defaultFileSpec, fileTypeList, title, buttonLabel,
+                               restrictDirectory, restrictExtension);
   r.allowCancel = allowCancel != 0;
   r.allowMakeDirectory = allowMakeDirectory != 0;
   r.mustExist = buttonLabel == VAL_LOAD_BUTTON;
@@ -83,14 +94,8 @@ int FileSelectPopup(const char* defaultDirectory, const char* defaultFileSpec, c
 int FileSelectPopupEx(const char* defaultDirectory, const char* defaultFileSpec, const char* fileTypeList,
                       const char* title, int buttonLabel, int restrictDirectory, int restrictExtension,
                       char* pathName, std::size_t size) {
-  PopupRequest r;
-  r.defaultDirectory = defaultDirectory ? defaultDirectory : "";
-  r.defaultFileSpec = defaultFileSpec ? defaultFileSpec : "";
-  r.fileTypeList = fileTypeList ? fileTypeList : "";
-  r.title = title ? title : "";
-  r.buttonLabel = buttonLabel;
-  r.restrictDirectory = restrictDirectory != 0;
-  r.restrictExtension = restrictExtension != 0;
+  PopupRequest r = fileRequest(defaultDirectory, defaultFileSpec, fileTypeList, title, buttonLabel,
+                               restrictDirectory, restrictExtension);
   r.mustExist = true;
   return fileDialog(r, pathName, size);
 }
