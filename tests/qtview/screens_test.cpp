@@ -21,6 +21,7 @@
 #include "platform/ui/view.h"
 #include "platform/userint.h"
 #include "shell/shell.h"
+#include "tests/support/qt_program.h"
 
 namespace {
 
@@ -103,17 +104,8 @@ TEST(Screens, MainWindowIsShownUsableAndSavedWithEveryPanel) {
 
   // A full-HD screen; the program sizes its main window to the screen.
   const std::filesystem::path config = std::filesystem::temp_directory_path() / "torvexa_offscreen_screen.json";
-  std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-
-  tvx::ui::UseQtView();
-  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-  SetStartupObserver(observe, &shots);
-  static char program[] = "torvexa";
-  static char* argv[] = {program, nullptr};
-  EXPECT_EQ(ShellMain(1, argv), 0);
-  SetStartupObserver(nullptr, nullptr);
+  UseFullHdOffscreenScreen(config);
+  EXPECT_EQ(RunProgramInQt(observe, &shots), 0);
 
   EXPECT_TRUE(shots.mainShown);
   EXPECT_TRUE(shots.mainUsable) << "the main window must be undimmed once the event loop runs";

@@ -18,6 +18,7 @@
 #include "platform/ui/view.h"
 #include "platform/userint.h"
 #include "shell/shell.h"
+#include "tests/support/qt_program.h"
 
 namespace fs = std::filesystem;
 
@@ -76,17 +77,8 @@ TEST(MainWindowScreens, LayoutInTheRealWindowAndPicturesOfTheTestPanels) {
   run.pictures = out && *out ? fs::path(out) : fs::current_path();
   fs::create_directories(run.pictures);
   const fs::path config = fs::temp_directory_path() / ("torvexa-mainwin-screen-" + std::to_string(::getpid()) + ".json");
-  std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-
-  tvx::ui::UseQtView();
-  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-  SetStartupObserver(observe, &run);
-  static char program[] = "torvexa";
-  static char* argv[] = {program, nullptr};
-  EXPECT_EQ(ShellMain(1, argv), 0);
-  SetStartupObserver(nullptr, nullptr);
+  UseFullHdOffscreenScreen(config);
+  EXPECT_EQ(RunProgramInQt(observe, &run), 0);
   fs::remove(config);
 
   EXPECT_TRUE(run.saved);

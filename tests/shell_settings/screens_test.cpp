@@ -21,6 +21,7 @@
 #include "platform/ui/view.h"
 #include "platform/userint.h"
 #include "shell/shell.h"
+#include "tests/support/qt_program.h"
 
 namespace fs = std::filesystem;
 
@@ -74,9 +75,7 @@ class Screens : public ::testing::Test {
     setenv("TORVEXA_PORTS", (work / "ttyUSB0").c_str(), 1);
     setenv("TORVEXA_PORTS_STATE", (work / "port-numbers").c_str(), 1);
     screenConfig = work / "screen.json";
-    std::ofstream(screenConfig) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenConfig.string()).c_str(), 1);
+    UseFullHdOffscreenScreen(screenConfig);
   }
   void TearDown() override {
     fs::current_path(home);
@@ -91,13 +90,7 @@ class Screens : public ::testing::Test {
     run.pictures = pictures;
     run.mainName = mainName;
     run.connectName = connectName;
-    tvx::ui::UseQtView();
-    SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-    SetStartupObserver(observe, &run);
-    static char program[] = "torvexa";
-    static char* argv[] = {program, nullptr};
-    EXPECT_EQ(ShellMain(1, argv), 0);
-    SetStartupObserver(nullptr, nullptr);
+    EXPECT_EQ(RunProgramInQt(observe, &run), 0);
     return run;
   }
 
