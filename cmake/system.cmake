@@ -1,6 +1,6 @@
 # The program's subsystems form one library, torvexa_system, so tests link what the program links.
 # shell/main.cpp holds only the process entry point and goes into the executable.
-set(system_dirs modbus shell params status scope canopen profile)
+set(system_dirs common modbus shell params status scope canopen profile)
 set(system_sources)
 foreach(dir ${system_dirs})
   file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)

@@ -6,7 +6,6 @@ std::atomic<int> ComConnected{0};
 std::atomic<int> ComPortNum{0};
 std::atomic<int> SlaveAddr{1};
 std::atomic<MbResult> MbErrCode{MBERR_OK};
-std::atomic<int> BusBusy{0};
 int MbLock = 0;
 
 unsigned char MbTxBuf[MB_TX_BUF_SIZE];

@@ -4,7 +4,7 @@
 #include "modbus/mb_console.h"
 #include "modbus/modbus.h"
 #include "platform/rs232.h"
-#include "shell/lang.h"
+#include "common/common.h"
 
 namespace {
 
@@ -53,6 +53,15 @@ const char* MbError(MbResult code) {
   }
   const ResultText& text = code < std::size(kResultTexts) ? kResultTexts[code] : kUnknown;
   return chineseLanguage() ? text.chinese : text.english;
+}
+
+MbResult MbReportResult(MbResult result, bool stamped) {
+  MbErrCode = result;
+  if (result != MBERR_OK) {
+    const char* text = MbError(result);
+    stamped ? ConsoleResultLine(text) : ConsoleLine(text);
+  }
+  return result;
 }
 
 void PrintModbusTxMsg(const unsigned char* frame, char* text, int byteCount) { printFrame("TX:", frame, text, byteCount); }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/common.h"
 #include "modbus/regmap.h"
 
 // The register image: element n holds drive register n. Reads store into it, the
@@ -31,15 +32,11 @@ constexpr int MB_RX_BUF_SIZE = 400;
 constexpr int MB_MAX_READ_COUNT = (MB_RX_BUF_SIZE - 5) / 2;
 constexpr int MB_MAX_WRITE_COUNT = (MB_TX_BUF_SIZE - 9) / 2;
 
-// Time stamp of a trace line: 24-hour clock, seconds with their fraction.
-#define MB_TRACE_TIME_FMT "(%H:%M:%S.%f) "
-
 // Link state, shared by the main thread and the pool threads.
 extern std::atomic<int> ComConnected;  // 1 while the serial port is open
 extern std::atomic<int> ComPortNum;    // port number of the link
 extern std::atomic<int> SlaveAddr;     // station address, refreshed from MAIN_SLAVE_ADDR
 extern std::atomic<MbResult> MbErrCode;  // the last result, kept by the callers
-extern std::atomic<int> BusBusy;       // the user interface's claim around request sequences
 extern int MbLock;                     // held by each request for its whole exchange
 
 // Frame buffers and the last trace text; used only under MbLock.
@@ -58,6 +55,11 @@ MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16
 // The result's text in the user interface's language; on MBERR_COM_ERROR it also closes the
 // port, marks the link down and switches the connect toggle off.
 const char* MbError(MbResult code);
+
+// What a caller does with a request's result: keeps it in MbErrCode and, when it is not
+// MBERR_OK, writes MbError's text into the console, after TIME_PREFIX_FMT's stamp when
+// `stamped`. Returns the result.
+MbResult MbReportResult(MbResult result, bool stamped = false);
 
 void PrintModbusTxMsg(const unsigned char* frame, char* text, int byteCount);
 void PrintModbusRxMsg(const unsigned char* frame, char* text, int byteCount);

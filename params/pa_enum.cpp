@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "shell/lang.h"
+#include "common/common.h"
 
 namespace {
 

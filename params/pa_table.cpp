@@ -1,6 +1,6 @@
 #include "params/pa_table.h"
 
-#include "shell/lang.h"
+#include "common/common.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "Torvexa.h"
 #include "platform/userint.h"
-#include "shell/lang.h"
+#include "common/common.h"
 #include "shell/shell.h"
 
 int ProfilePanel = 0;

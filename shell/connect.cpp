@@ -20,15 +20,13 @@ constexpr int kQueueSize = 512;
 
 int wantedComPort = 0;
 
-void consoleLine(const char* text) { InsertTextBoxLineAnsi(MainPanel, MAIN_CONSOLE, 0, text); }
-
 // The toggle shows the link as it is after the press, whichever way the press flipped it.
 void showLinkState() { SetCtrlValAnsi(ComSetupPage, COMSETUP_CONNECT, ComConnected != 0 ? 1 : 0); }
 
 void closeLink() {
   CloseCom(ComPortNum);
   ComConnected = 0;
-  consoleLine("ModBus/RTU Close");
+  ConsoleLine("ModBus/RTU Close");
 }
 
 void openLink() {
@@ -45,11 +43,11 @@ void openLink() {
   if (ComOpenErr != 0) {
     ComErrText = GetRS232ErrorStringAnsi(ComOpenErr);
     ComConnected = 0;
-    consoleLine(ComErrText);
+    ConsoleLine(ComErrText);
     return;
   }
   ComConnected = 1;
-  consoleLine("ModBus/RTU Acitve");
+  ConsoleLine("ModBus/RTU Acitve");
   SetComTime(ComPortNum, timeoutMs * 0.001);
   FlushInQ(ComPortNum);
   FlushOutQ(ComPortNum);

@@ -14,6 +14,8 @@ extern int StatusTop;     // top of the status bar, 30 above the window's bottom
 inline constexpr const char* ALL_READ_TEXT = "All parameters were read successfully";
 
 // --- Title and tooltips ------------------------------------------------------------------------
+// Start-up: the window's size, its title and the tooltips in the chosen language.
+void InitWindowPanel();
 inline constexpr const char* BUILD_VERSION = "1.0.0.249";
 extern int ScreenWidth;          // as the platform reports it; 1024 until known
 extern int ScreenHeight;         // 768 until known

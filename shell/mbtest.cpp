@@ -10,16 +10,6 @@
 #include "shell/mainwin.h"
 #include "shell/shell.h"
 
-namespace {
-
-void consoleLine(const char* text) { InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, text); }
-
-void report(MbResult result) {
-  if (result != MBERR_OK) consoleLine(MbError(result));
-}
-
-}  // namespace
-
 int Hidden03Panel(int, int, int event, void*, int, int) {
   if (event == EVENT_COMMIT) HidePanel(MbReadPanel);
   return 0;
@@ -42,17 +32,12 @@ int Modbus03TestCB(int, int, int event, void*, int, int) {
   GetCtrlVal(MbReadPanel, MBREAD_FIRST, &first);
   GetCtrlVal(MbReadPanel, MBREAD_COUNT, &count);
 
-  const MbResult result = MB_Read(ComPortNum, station, first, count);
-  MbErrCode = result;
-  if (result != MBERR_OK) {
-    report(result);
-    return 0;
-  }
+  if (MbReportResult(MB_Read(ComPortNum, station, first, count)) != MBERR_OK) return 0;
   SetCtrlVal(MbReadPanel, MBREAD_VALUE, static_cast<unsigned int>(MBReg[first]));
   for (int i = 0; i < count; ++i) {
     char line[64];
     std::snprintf(line, sizeof line, "Address[%d] = %d", first + i, static_cast<int>(MBReg[first + i]));
-    consoleLine(line);
+    ConsoleLine(line);
   }
   return 0;
 }
@@ -88,8 +73,7 @@ int Modbus06TestCB(int, int, int event, void*, int, int) {
   } else {
     return 0;
   }
-  MbErrCode = result;
-  report(result);
+  MbReportResult(result);
   return 0;
 }
 TORVEXA_CALLBACK(Modbus06TestCB);

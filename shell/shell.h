@@ -1,16 +1,13 @@
 // The application shell: start-up, the event loop and shut-down, and the handles it owns.
 #pragma once
 
-// The panel file, looked up beside the program.
-inline constexpr const char* UIR_FILE = "Torvexa.uir";
+#include "common/common.h"  // UIR_FILE, MainPanel, ComSetupPage
 
 // Handles set once during start-up and valid until exit.
-extern int MainPanel;      // the main window
 extern int SplashPanel;    // the start-up splash; discarded before the event loop
 extern int ConnectPanel;   // the serial connection dialog
 extern int MbWritePanel;   // the Modbus write test panel
 extern int MbReadPanel;    // the Modbus read test panel
-extern int ComSetupPage;   // page 0 of the connection dialog's tab control: the serial settings
 extern int MenuBar;        // the main window's menu bar
 // MbLock, the one Modbus lock, lives with the Modbus link (modbus/modbus.h).
 

@@ -8,7 +8,14 @@
 #include "modbus/regmap.h"
 #include "platform/cmt.h"
 #include "platform/userint.h"
-#include "shell/initialisers.h"
+#include "canopen/canopen.h"
+#include "params/params.h"
+#include "profile/profile.h"
+#include "scope/scope.h"
+#include "status/status.h"
+#include "shell/mainwin.h"
+#include "shell/settings.h"
+#include "shell/connect.h"
 #include "shell/shell.h"
 
 int MainPanel = 0;

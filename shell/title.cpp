@@ -4,9 +4,12 @@
 
 #include "Torvexa.h"
 #include "platform/userint.h"
-#include "shell/feature_panels.h"
-#include "shell/initialisers.h"
-#include "shell/lang.h"
+#include "canopen/canopen.h"
+#include "params/params.h"
+#include "profile/profile.h"
+#include "scope/scope.h"
+#include "status/status.h"
+#include "common/common.h"
 #include "shell/mainwin.h"
 #include "shell/shell.h"
 

@@ -10,7 +10,11 @@
 #include "Torvexa.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
-#include "shell/feature_panels.h"
+#include "canopen/canopen.h"
+#include "params/params.h"
+#include "profile/profile.h"
+#include "scope/scope.h"
+#include "status/status.h"
 #include "shell/mainwin.h"
 #include "shell/shell.h"
 

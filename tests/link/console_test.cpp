@@ -12,7 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
-#include "shell/lang.h"
+#include "common/common.h"
 #include "shell/shell.h"
 #include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"

@@ -6,7 +6,7 @@
 
 #include "params/pa_enum.h"
 #include "params/pa_table.h"
-#include "shell/lang.h"
+#include "common/common.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "params/pa_table.h"
-#include "shell/lang.h"
+#include "common/common.h"
 
 namespace {
 

@@ -71,6 +71,13 @@ void shoot(void* data) {
     if (handle == MainPanel || !window || !window->isWindow()) continue;
     DisplayPanel(handle);
     tvx::qtview::DrawNow();
+    // A panel whose controls are not written yet is drawn empty, rightly.
+    int firstControl = 0;
+    GetPanelAttribute(handle, ATTR_PANEL_FIRST_CTRL, &firstControl);
+    if (firstControl == 0) {
+      if (!visible) HidePanel(handle);
+      continue;
+    }
     std::string file = name;
     for (char& ch : file) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     save(shots, window, "panel_" + file);

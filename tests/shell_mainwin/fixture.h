@@ -9,7 +9,11 @@
 #include "Torvexa.h"
 #include "platform/headless/headless.h"
 #include "platform/userint.h"
-#include "shell/feature_panels.h"
+#include "canopen/canopen.h"
+#include "params/params.h"
+#include "profile/profile.h"
+#include "scope/scope.h"
+#include "status/status.h"
 #include "shell/shell.h"
 
 namespace hl = tvx::headless;

@@ -6,8 +6,12 @@
 
 #include "fixture.h"
 #include "modbus/modbus.h"
-#include "shell/initialisers.h"
-#include "shell/lang.h"
+#include "canopen/canopen.h"
+#include "params/params.h"
+#include "profile/profile.h"
+#include "scope/scope.h"
+#include "status/status.h"
+#include "common/common.h"
 #include "shell/mainwin.h"
 
 namespace {

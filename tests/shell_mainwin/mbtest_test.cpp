@@ -9,7 +9,7 @@
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
 #include "platform/rs232.h"
-#include "shell/lang.h"
+#include "common/common.h"
 #include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"
 

@@ -25,22 +25,26 @@ void record(const char* name, int panel) { calls.push_back({name, visible(panel)
 
 }  // namespace
 
-// The subsystems' entries, as the toolbar sees them.
-void ShowParaPanel() { record("ShowParaPanel", ParaPanel); }
-void SetupInfoPanel() {
+// The subsystems' entries, as the toolbar sees them. The link step redirects the toolbar's calls
+// of these functions here (ld --wrap, see CMakeLists.txt), so the real subsystems stay linked but
+// are not called; the names are the entries' link names.
+extern "C" {
+void __wrap__Z13ShowParaPanelv() { record("ShowParaPanel", ParaPanel); }
+void __wrap__Z14SetupInfoPanelv() {
   int timerOn = -1;
   GetCtrlAttribute(MainPanel, MAIN_DRVINFO_TIMER, ATTR_ENABLED, &timerOn);
   record(timerOn ? "SetupInfoPanel(timer on)" : "SetupInfoPanel", DrvInfoPanel);
 }
-void UpdateErrTab() { record("UpdateErrTab", ErrPanel); }
-void UpdateScopePanel() { record("UpdateScopePanel", ScopePanel); }
-int ReadAllCanOpenReg() {
+void __wrap__Z12UpdateErrTabv() { record("UpdateErrTab", ErrPanel); }
+void __wrap__Z16UpdateScopePanelv() { record("UpdateScopePanel", ScopePanel); }
+int __wrap__Z17ReadAllCanOpenRegv() {
   record("ReadAllCanOpenReg", CanOpenPanel);
   return canOpenReadResult;
 }
-int CanOpenRegShowToTree() {
+int __wrap__Z20CanOpenRegShowToTreev() {
   record("CanOpenRegShowToTree", CanOpenPanel);
   return 0;
+}
 }
 
 namespace {

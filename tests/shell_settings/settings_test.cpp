@@ -12,7 +12,7 @@
 #include "platform/ini.h"
 #include "platform/serialports.h"
 #include "profile/profile.h"
-#include "shell/lang.h"
+#include "common/common.h"
 #include "shell/settings.h"
 #include "tests/shell_settings/program.h"
 

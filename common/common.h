@@ -1,0 +1,65 @@
+// What every subsystem shares: the language, the main window and its console, the panel file,
+// and the bus-busy claim that user-interface operations make around a request sequence.
+// Needs the platform only; the Modbus link (modbus/) and every subsystem build on it.
+#pragma once
+
+#include <atomic>
+
+// The panel file, looked up beside the program.
+inline constexpr const char* UIR_FILE = "Torvexa.uir";
+
+// Windows language code of the user interface. Set once during start-up (settings file, else the
+// system's installation language) before any worker thread starts, and only read afterwards.
+inline constexpr int LANGID_EN = 1033;
+inline constexpr int LANGID_CN = 2052;
+extern int LangID;  // 0 until start-up has chosen a language
+
+// Handles set once during start-up and valid until exit.
+extern int MainPanel;     // the main window, whose MAIN_CONSOLE takes every status line
+extern int ComSetupPage;  // the connection dialog's serial page, whose toggle follows the link
+
+// --- The console: every line goes on top, the newest first ----------------------------------
+// Time stamp of a line that reports an operation's result (hour without a leading zero).
+#define TIME_PREFIX_FMT "(%#H:%M:%S.%f) "
+// Time stamp of a frame-trace line.
+#define TRACE_PREFIX_FMT "(%H:%M:%S.%f) "
+
+void ConsoleLine(const char* text);         // the text as it is
+void ConsoleResultLine(const char* text);   // TIME_PREFIX_FMT's stamp, then the text
+void ConsoleTraceLine(const char* text);    // TRACE_PREFIX_FMT's stamp, then the text
+
+// --- The bus-busy claim -----------------------------------------------------------------------
+// 1 while a user-interface operation runs a request sequence. The request functions do not look
+// at it: it only keeps two operations of the user interface from interleaving their sequences.
+extern std::atomic<int> BusBusy;
+
+inline constexpr double BUS_WAIT_DELAY = 0.1;         // between two looks at BusBusy
+inline constexpr double BUS_WAIT_DELAY_TIMER = 0.05;  // the same in timer callbacks
+inline constexpr int BUS_WAIT_TRIES = 4;              // delays before giving up
+
+// Claims the bus: while it is taken, waits `delay` seconds with event processing; when it is
+// still taken after the fourth delay, writes `timeoutLine` into the console and returns -1.
+// Otherwise takes it (BusBusy = 1) and returns 0; the caller gives it back with ReleaseBus.
+int WaitBusFree(const char* timeoutLine, double delay = BUS_WAIT_DELAY);
+void ReleaseBus();
+
+// The claim for one request sequence, given back on every way out of the scope:
+//   BusClaim bus("Bus busy, wait timeout");
+//   if (!bus) return -1;
+class BusClaim {
+ public:
+  explicit BusClaim(const char* timeoutLine, double delay = BUS_WAIT_DELAY)
+      : held_(WaitBusFree(timeoutLine, delay) == 0) {}
+  ~BusClaim() { release(); }
+  BusClaim(const BusClaim&) = delete;
+  BusClaim& operator=(const BusClaim&) = delete;
+  explicit operator bool() const { return held_; }
+  // Gives the bus back before the scope ends (once).
+  void release() {
+    if (held_) ReleaseBus();
+    held_ = false;
+  }
+
+ private:
+  bool held_;
+};

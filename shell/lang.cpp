@@ -1,3 +1,0 @@
-#include "shell/lang.h"
-
-int LangID = 0;
