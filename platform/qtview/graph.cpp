@@ -23,12 +23,20 @@ namespace {
 
 // The range an axis shows, as the model reports it (autoscaled axes span their plots' data),
 // with grid lines at round numbers, as many as `pixels` leaves room for.
+//
+// Qt Charts makes a label for every tick across the range as soon as the range or the spacing
+// changes. An axis must therefore never hold the new range with the old spacing (a range of
+// 1e9 with a spacing of 1 is a billion labels and a frozen program), nor the reverse: the ticks
+// are switched to a fixed count while both change, and back to round numbers once they agree.
 void axisRange(int panel, int control, int axis, QValueAxis* out, int pixels, int pixelsPerTick) {
   int mode = 0;
   double lo = 0, hi = 10;
   GetAxisScalingMode(panel, control, axis, &mode, &lo, &hi);
-  if (!(hi > lo)) hi = lo + 1;
-  out->setRange(lo, hi);
+  // An axis of Qt's spans finite numbers only.
+  constexpr double kLargest = 1e300;
+  lo = std::isfinite(lo) ? std::clamp(lo, -kLargest, kLargest) : 0;
+  hi = std::isfinite(hi) ? std::clamp(hi, -kLargest, kLargest) : lo + 1;
+  if (!(hi > lo)) hi = lo + std::max(1.0, std::abs(lo) * 1e-9);
   const double rough = (hi - lo) / std::clamp(pixels / pixelsPerTick, 1, 10);
   const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
   double step = magnitude;
@@ -37,9 +45,16 @@ void axisRange(int panel, int control, int axis, QValueAxis* out, int pixels, in
       step = f * magnitude;
       break;
     }
-  out->setTickType(QValueAxis::TicksDynamic);
+  // Far from zero, a step below the numbers' precision would not move from one tick to the next.
+  step = std::max(step, std::max(std::abs(lo), std::abs(hi)) * 1e-12);
+  if (out->min() == lo && out->max() == hi && out->tickInterval() == step &&
+      out->tickType() == QValueAxis::TicksDynamic)
+    return;
+  out->setTickType(QValueAxis::TicksFixed);
+  out->setRange(lo, hi);
   out->setTickAnchor(0);
   out->setTickInterval(step);
+  out->setTickType(QValueAxis::TicksDynamic);
 }
 
 class GraphWidget : public QChartView {

@@ -23,8 +23,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QValueAxis>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -570,6 +572,57 @@ TEST_F(QtViewTest, GraphShowsPlotsAndAClickPlacesTheCursor) {
   GetGraphCursor(panel_, 8, 1, &x, &y);
   EXPECT_NEAR(x, 7.0, 0.3);
   EXPECT_NEAR(y, 50.0, 3.0);
+}
+
+// Qt Charts makes a label for every tick an axis holds across its range: an axis that held a
+// small tick spacing while it took a huge range (or the reverse) made millions of labels, and the
+// program froze at full CPU. Whatever the numbers, at no moment may an axis hold more ticks than
+// fit on the graph.
+TEST_F(QtViewTest, GraphAxesNeverHoldMoreTicksThanTheyShowWhateverTheRange) {
+  auto* view = widget<QChartView>(panel_, 8);
+  ASSERT_NE(view, nullptr);
+  double mostTicks = 0;
+  for (QAbstractAxis* a : view->chart()->axes()) {
+    auto* axis = qobject_cast<QValueAxis*>(a);
+    ASSERT_NE(axis, nullptr);
+    auto count = [axis, &mostTicks] {
+      if (axis->tickType() != QValueAxis::TicksDynamic || !(axis->tickInterval() > 0)) return;
+      const double ticks = (axis->max() - axis->min()) / axis->tickInterval();
+      mostTicks = std::max(mostTicks, std::isfinite(ticks) ? ticks : HUGE_VAL);
+      // Keeps a faulty view from freezing the test itself: it has been seen.
+      if (!(ticks < 1000)) axis->setTickType(QValueAxis::TicksFixed);
+    };
+    QObject::connect(axis, &QValueAxis::rangeChanged, axis, count);
+    QObject::connect(axis, &QValueAxis::tickIntervalChanged, axis, count);
+    QObject::connect(axis, &QValueAxis::tickTypeChanged, axis, count);
+  }
+  struct Range {
+    double min, max;
+  };
+  // The first jumps are moderate, so that a faulty view fails here in seconds rather than
+  // freezing on the far ones.
+  const Range ranges[] = {{0, 10},    {0, 2000},   {0, 10},           {0, 1e9},      {0, 1e-3},
+                          {-1e30, 1e30}, {0, 10},  {1e20, 1e20 + 65536}, {-5, 5}, {0, 2147483647.0}, {0, 1}};
+  for (const Range& r : ranges) {
+    for (int axis : {VAL_XAXIS, VAL_LEFT_YAXIS, VAL_RIGHT_YAXIS})
+      ASSERT_EQ(SetAxisScalingMode(panel_, 8, axis, VAL_MANUAL, r.min, r.max), 0);
+    mostTicks = 0;
+    tvx::qtview::DrawNow();
+    ASSERT_LE(mostTicks, 50) << "range " << r.min << " .. " << r.max;
+    for (QAbstractAxis* a : view->chart()->axes()) {
+      auto* axis = static_cast<QValueAxis*>(a);
+      EXPECT_EQ(axis->min(), r.min);
+      EXPECT_EQ(axis->max(), r.max);
+      EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic) << "round-number ticks";
+    }
+  }
+  // Autoscaled axes span their data, however far it reaches.
+  const double ys[] = {0, 1e30, -1e30, 5};
+  ASSERT_GT(PlotY(panel_, 8, ys, 4, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1, VAL_BLUE), 0);
+  for (int axis : {VAL_XAXIS, VAL_LEFT_YAXIS}) SetAxisScalingMode(panel_, 8, axis, VAL_AUTOSCALE, 0, 0);
+  mostTicks = 0;
+  tvx::qtview::DrawNow();
+  EXPECT_LE(mostTicks, 50);
 }
 
 TEST_F(QtViewTest, RunUserInterfaceTicksTimersUntilQuit) {
