@@ -23,7 +23,7 @@ class TestPanels : public MainWindow {
     MainWindow::SetUp();
     if (MbLock == 0) CmtNewLock("", 0, &MbLock);
     LangID = LANGID_EN;
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
     ComPortNum = kPort;
     ComConnected = 1;
     // The main panel's station must not matter: the panels use their own.

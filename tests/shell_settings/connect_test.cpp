@@ -11,7 +11,7 @@
 #include "platform/rs232.h"
 #include "platform/serialports.h"
 #include "shell/connect.h"
-#include "tests/shell_settings/program.h"
+#include "tests/support/program.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -171,6 +171,23 @@ TEST_F(ProgramTest, ARescanAddsPortsThatAppearedAndDropsThoseThatWent) {
   EXPECT_FALSE(listed(firstPort));
   EXPECT_EQ(intValue(ComSetupPage, COMSETUP_PORT), expected.front()) << "a port that went: the first is shown";
   program.close();
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture every suite that needs the whole program on a drive starts from.
+using ConnectedProgram = shelltest::DriveProgramTest;
+
+TEST_F(ConnectedProgram, StartsOnTheDriveWithALinkThatHoldsUnderLoad) {
+  EXPECT_EQ(ComPortNum, port);
+  double timeout = 0;
+  ASSERT_EQ(GetComTime(port, &timeout), 0);
+  EXPECT_DOUBLE_EQ(timeout, kReplyTimeoutMs / 1000.0);
+  sim->setReg(10, 4321);
+  EXPECT_EQ(hl::OnMain([] { return int(MB_Read(ComPortNum, 1, 10, 1)); }), MBERR_OK);
+  EXPECT_EQ(MBReg[10], 4321);
 }
 
 }  // namespace

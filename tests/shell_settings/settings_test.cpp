@@ -14,7 +14,7 @@
 #include "profile/profile.h"
 #include "common/common.h"
 #include "shell/settings.h"
-#include "tests/shell_settings/program.h"
+#include "tests/support/program.h"
 
 namespace {
 

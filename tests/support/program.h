@@ -14,13 +14,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "Torvexa.h"
+#include "modbus/modbus.h"
 #include "platform/headless/headless.h"
+#include "platform/rs232.h"
+#include "platform/serialports.h"
 #include "platform/userint.h"
 #include "shell/shell.h"
+#include "tools/drivesim/drivesim.h"
 
 namespace shelltest {
 
@@ -146,5 +152,51 @@ inline bool menuChecked(int menuBar, int item) {
   GetMenuBarAttribute(menuBar, item, ATTR_CHECKED, &v);
   return v == 1;
 }
+
+// The whole program started headless with a simulated drive listed as its only port, and the
+// link opened through the connection dialog as a person opens it. Set `driveOptions` (model,
+// firmware, defaults, ...) and `settingsText` before SetUp runs, e.g. in the derived fixture's
+// constructor. The reply time-out is generous so that requests hold on a loaded machine.
+class DriveProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (!settingsText.empty()) writeSettings(settingsText);
+    driveOptions.linkPath = (dir / "drive").string();
+    sim = std::make_unique<drivesim::DriveSim>(driveOptions);
+    ASSERT_TRUE(sim->start()) << sim->error();
+    configurePorts(driveOptions.linkPath);
+    for (const SerialPortEntry& e : ScanSerialPorts())
+      if (e.device == driveOptions.linkPath) port = e.number;
+    ASSERT_GT(port, 0);
+    program.start();
+    ASSERT_NO_FATAL_FAILURE(connect());
+  }
+  void TearDown() override {
+    program.close();
+    CloseCom(port);
+    ComConnected = 0;
+    sim.reset();
+    ProgramTest::TearDown();
+  }
+
+  // Opens the link through the connection dialog: the drive's port, the reply time-out, connect.
+  void connect(int timeoutMs = kReplyTimeoutMs) {
+    ASSERT_EQ(showConnectDialog(), 0);
+    int index = -1;
+    ASSERT_EQ(GetIndexFromValue(ComSetupPage, COMSETUP_PORT, &index, port), 0);
+    ASSERT_EQ(hl::Choose(ComSetupPage, COMSETUP_PORT, index), 0);
+    ASSERT_EQ(hl::Enter(ComSetupPage, COMSETUP_TIMEOUT, timeoutMs), 0);
+    ASSERT_EQ(hl::Toggle(ComSetupPage, COMSETUP_CONNECT), 0);
+    ASSERT_EQ(ComConnected, 1) << "the link did not come up";
+  }
+
+  static constexpr int kReplyTimeoutMs = 1000;
+  drivesim::Options driveOptions;
+  std::string settingsText;
+  std::unique_ptr<drivesim::DriveSim> sim;
+  int port = 0;
+  Program program;
+};
 
 }  // namespace shelltest
