@@ -9,7 +9,6 @@
 #include "Torvexa.h"
 #include "platform/userint.h"
 #include "common/common.h"
-#include "shell/shell.h"
 
 int ProfilePanel = 0;
 
