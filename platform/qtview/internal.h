@@ -98,7 +98,10 @@ struct PanelView {
   int handle = 0;
   int parent = 0;
   bool isPage = false;
-  QPointer<QWidget> window;    // top-level or child window; for a tab page its page widget
+  // The top-level window, or a child panel's frame inside its parent's canvas; for a tab page
+  // its page widget.
+  QPointer<QWidget> window;
+  QPointer<QWidget> content;   // holds the menu bar and the canvas (the window itself when top-level)
   QPointer<QWidget> canvas;    // the area the controls are placed on, panel-sized
   QPointer<QMenuBar> menuBar;
   int menuBarHandle = 0;

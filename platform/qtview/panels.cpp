@@ -1,9 +1,14 @@
-// Panels as windows: top-level panels are windows of their own, child panels are windows kept
-// above their parent and placed relative to it, tab pages live in their tab control, and a
-// panel shown with InstallPopup is application-modal. Menu bars sit at the top of their window.
+// Panels as windows: top-level panels are windows of their own, centred over the main window
+// (or the screen) when the panel file leaves their place open; a child panel lies inside its
+// parent's canvas in a frame of its own (title bar, close box), above the parent's controls,
+// moved within the parent and clipped by it; tab pages live in their tab control, and a panel
+// shown with InstallPopup is application-modal. Menu bars sit at the top of their panel.
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
@@ -82,7 +87,7 @@ class PanelWindow : public QWidget {
 
   void moveEvent(QMoveEvent* e) override {
     // Only a person's move is reported; ours were asked by the model.
-    if (!e->spontaneous() || !canvas) return;
+    if (!e->spontaneous() || !canvas || !isWindow()) return;
     QtView* view = Current();
     if (!view || view->screen().applying()) return;
     PanelView* pv = view->screen().find(handle_);
@@ -98,6 +103,82 @@ class PanelWindow : public QWidget {
  private:
   int handle_;
 };
+
+// The frame of a child panel: a sub-window of its parent's canvas with a title bar and a close
+// box. Its content is the panel's PanelWindow, whose close handling the close box reaches. The
+// panel's position is that of its canvas in the parent's canvas; the frame lies around it.
+class ChildFrame : public QMdiSubWindow {
+ public:
+  ChildFrame(int handle, QWidget* parentCanvas) : QMdiSubWindow(parentCanvas), handle_(handle) {
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // The panel a person works in comes to the front.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now && isAncestorOf(now)) raise();
+    });
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    raise();
+    QMdiSubWindow::mousePressEvent(e);
+  }
+
+  void moveEvent(QMoveEvent* e) override {
+    QMdiSubWindow::moveEvent(e);
+    QtView* view = Current();
+    if (!view || view->screen().applying()) return;
+    PanelView* pv = view->screen().find(handle_);
+    if (!pv || !pv->canvas || !parentWidget()) return;
+    const QPoint at = pv->canvas->mapTo(parentWidget(), QPoint(0, 0));
+    if (pv->left == at.x() && pv->top == at.y()) return;
+    pv->left = at.x();
+    pv->top = at.y();
+    const int handle = handle_, top = at.y(), left = at.x();
+    Later([handle, top, left] { ui::UserMovePanel(handle, top, left); });
+  }
+
+ private:
+  int handle_;
+};
+
+// Two child panels opened one after the other must not hide each other completely: a child
+// that would cover a shown sibling whole, or lie on its corner, steps down and right until the
+// sibling's title bar shows. Returns whether it moved.
+bool cascade(const QWidget* frame, QRect* at) {
+  constexpr int kStep = 24;
+  const QWidget* parent = frame->parentWidget();
+  if (!parent) return false;
+  bool moved = false;
+  for (int tries = 0; tries < 32; ++tries) {
+    bool clash = false;
+    for (QObject* o : parent->children()) {
+      auto* sibling = qobject_cast<QMdiSubWindow*>(o);
+      if (!sibling || sibling == frame || sibling->isHidden()) continue;
+      const QRect other = sibling->geometry();
+      const QPoint d = other.topLeft() - at->topLeft();
+      if (at->contains(other) || (std::abs(d.x()) < kStep && std::abs(d.y()) < kStep)) clash = true;
+    }
+    if (!clash) break;
+    at->translate(kStep, kStep);
+    moved = true;
+  }
+  return moved;
+}
+
+// Where a top-level panel whose place the panel file leaves open (0, 0) appears: centred over
+// the first shown top-level panel (the main window), or on the screen when none is shown yet.
+QPoint centredOrigin(const std::map<int, std::unique_ptr<PanelView>>& panels, int handle, QSize size) {
+  QRect over;
+  for (const auto& [h, other] : panels)
+    if (h != handle && !other->parent && !other->isPage && other->window && other->window->isVisible()) {
+      over = other->window->geometry();
+      break;
+    }
+  if (over.isEmpty())
+    if (QScreen* screen = QGuiApplication::primaryScreen()) over = screen->availableGeometry();
+  return over.center() - QPoint(size.width() / 2, size.height() / 2);
+}
 
 }  // namespace
 
@@ -159,14 +240,21 @@ PanelView* Screen::ensure(int handle) {
     pv->window = new QWidget;
     pv->canvas = pv->window;
   } else {
-    auto* w = new PanelWindow(handle, parentView ? parentView->window.data() : nullptr,
-                              parentView ? Qt::Dialog : Qt::Window);
+    auto* w = new PanelWindow(handle, nullptr, Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* canvas = new QWidget(w);
     w->canvas = canvas;
-    pv->window = w;
+    pv->content = w;
     pv->canvas = canvas;
-    pv->flags = w->windowFlags();
+    if (parentView && parentView->canvas) {
+      auto* frame = new ChildFrame(handle, parentView->canvas);
+      frame->setWidget(w);
+      frame->hide();
+      pv->window = frame;
+    } else {
+      pv->window = w;
+    }
+    pv->flags = pv->window->windowFlags();
   }
   panels_[handle] = std::move(owned);
 
@@ -227,33 +315,72 @@ void Screen::drawPanel(int handle) {
     return;
   }
 
-  Qt::WindowFlags flags = pv->parent ? Qt::Dialog : Qt::Window;
-  if (!st.titleBar) flags |= Qt::FramelessWindowHint;
-  if (st.floating) flags |= Qt::WindowStaysOnTopHint;
-  if (flags != pv->flags) {
-    w->setWindowFlags(flags);   // hides the window; shown again below
-    pv->flags = flags;
-    pv->visible = false;
-  }
-  if (w->windowTitle() != Utf8(st.title)) w->setWindowTitle(Utf8(st.title));
-
   const int bar = menuBarHeight(*pv);
-  const bool moved = st.left != pv->left || st.top != pv->top || !w->isVisible();
-  const bool resized = st.width != pv->width || st.height != pv->height || w->height() != st.height + bar;
-  if (moved || resized) {
-    QPoint origin(st.left, st.top);
-    if (PanelView* parent = pv->parent ? find(pv->parent) : nullptr; parent && parent->canvas)
-      origin = parent->canvas->mapToGlobal(origin);
-    pv->left = st.left;
-    pv->top = st.top;
-    pv->width = st.width;
-    pv->height = st.height;
-    if (!st.sizable) w->setFixedSize(st.width, st.height + bar);
-    else {
-      w->setMinimumSize(1, 1);
-      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  auto* frame = pv->content != pv->window ? static_cast<ChildFrame*>(w) : nullptr;
+  const bool shown = st.visible && !w->isVisible();
+  if (frame) {
+    // A child without a title bar is a bare area of its parent.
+    Qt::WindowFlags flags = st.titleBar ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                              Qt::WindowCloseButtonHint
+                                        : Qt::SubWindow | Qt::FramelessWindowHint;
+    if (flags != pv->flags) {
+      frame->setWindowFlags(flags);
+      pv->flags = flags;
     }
-    w->setGeometry(origin.x(), origin.y(), st.width, st.height + bar);
+    if (w->windowTitle() != Utf8(st.title)) w->setWindowTitle(Utf8(st.title));
+    const bool moved = st.left != pv->left || st.top != pv->top || shown;
+    const bool resized = st.width != pv->width || st.height != pv->height || pv->content->height() != st.height + bar;
+    if (moved || resized) {
+      pv->left = st.left;
+      pv->top = st.top;
+      pv->width = st.width;
+      pv->height = st.height;
+      const QMargins m = frame->contentsMargins();
+      const QSize outer(st.width + m.left() + m.right(), st.height + bar + m.top() + m.bottom());
+      if (!st.sizable) {
+        pv->content->setFixedSize(st.width, st.height + bar);
+        frame->setFixedSize(outer);
+      } else {
+        pv->content->setMinimumSize(1, 1);
+        pv->content->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        frame->setMinimumSize(1, 1);
+        frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      }
+      QRect at(QPoint(st.left - m.left(), st.top - bar - m.top()), outer);
+      if (shown && cascade(frame, &at)) {
+        pv->left = at.left() + m.left();
+        pv->top = at.top() + bar + m.top();
+        const int top = pv->top, left = pv->left;
+        Later([handle, top, left] { ui::UserMovePanel(handle, top, left); });
+      }
+      frame->setGeometry(at);
+    }
+  } else {
+    Qt::WindowFlags flags = Qt::Window;
+    if (!st.titleBar) flags |= Qt::FramelessWindowHint;
+    if (st.floating) flags |= Qt::WindowStaysOnTopHint;
+    if (flags != pv->flags) {
+      w->setWindowFlags(flags);   // hides the window; shown again below
+      pv->flags = flags;
+      pv->visible = false;
+    }
+    if (w->windowTitle() != Utf8(st.title)) w->setWindowTitle(Utf8(st.title));
+    const bool moved = st.left != pv->left || st.top != pv->top || shown;
+    const bool resized = st.width != pv->width || st.height != pv->height || w->height() != st.height + bar;
+    if (moved || resized) {
+      pv->left = st.left;
+      pv->top = st.top;
+      pv->width = st.width;
+      pv->height = st.height;
+      const QSize size(st.width, st.height + bar);
+      const QPoint origin = st.left == 0 && st.top == 0 ? centredOrigin(panels_, handle, size) : QPoint(st.left, st.top);
+      if (!st.sizable) w->setFixedSize(size);
+      else {
+        w->setMinimumSize(1, 1);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      }
+      w->setGeometry(QRect(origin, size));
+    }
   }
 
   if (st.popup != pv->popup) {
@@ -263,8 +390,10 @@ void Screen::drawPanel(int handle) {
   }
   if (st.visible && !w->isVisible()) {
     w->show();
-    // Windows without a window system (the offscreen platform) have no stacking to change.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    // A child comes up above its parent's controls and the panels opened before it. Windows
+    // without a window system (the offscreen platform) have no stacking to change.
+    if (frame) w->raise();
+    else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
       w->raise();
       w->activateWindow();
     }
@@ -299,8 +428,8 @@ void Screen::drawMenuBar(int menuBar) {
   ui::MenuBar copy;
   if (!ui::ReadMenuBar(menuBar, [&](const ui::MenuBar& mb) { copy = mb; })) return;
   PanelView* pv = find(copy.panel);
-  if (!pv || pv->isPage || !pv->window) return;
-  auto* w = static_cast<PanelWindow*>(pv->window.data());
+  if (!pv || pv->isPage || !pv->content) return;
+  auto* w = static_cast<PanelWindow*>(pv->content.data());
 
   // The same menus and items as drawn: update texts and marks in place, so that an open menu
   // is not pulled from under the person.

@@ -101,6 +101,9 @@ constexpr const char* kPanelFile = R"(<?xml version="1.0" encoding="UTF-8"?>
   <panel number="2" name="Q" title="Progress" width="200" height="80" sizable="0">
     <control number="1" name="Q_TEXT" kind="textmsg" value="Working" left="10" top="10" width="150" height="22"/>
   </panel>
+  <panel number="3" name="C" title="Child" left="40" top="20" width="200" height="120" callback="TestPanelCB">
+    <control number="1" name="C_GO" kind="command" label="Child go" left="10" top="10" width="80" height="26" callback="TestCtrlCB"/>
+  </panel>
   <menubar name="BAR">
     <menu number="1" name="BAR_FILE" label="File">
       <item number="2" name="BAR_OPEN" label="Open" callback="TestMenuCB"/>
@@ -546,6 +549,94 @@ TEST_F(QtViewTest, InstalledPopupIsAModalWindowUntilRemoved) {
   RemovePopup(popup);
   tvx::qtview::DrawNow();
   EXPECT_FALSE(window->isVisible());
+}
+
+// A child panel lies inside its parent: its area at its position in the parent's canvas, in a
+// frame of its own drawn over the parent's controls; the frame's close box reaches the panel's
+// callback, a person's move reaches the model, and of two children the one in use is in front.
+TEST_F(QtViewTest, ChildPanelsLieInsideTheirParentAboveItsControls) {
+  const int first = LoadPanel(panel_, "test.uir", 3);
+  const int second = LoadPanel(panel_, "test.uir", 3);
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  SetPanelPos(second, 50, 70);
+  DisplayPanel(first);
+  DisplayPanel(second);
+  tvx::qtview::DrawNow();
+  QWidget* main = tvx::qtview::WindowOf(panel_);
+  QWidget* canvas = widget<QPushButton>(panel_, 1)->parentWidget();
+  QWidget* frame = tvx::qtview::WindowOf(first);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isWindow()) << "a child panel is not a window of its own";
+  EXPECT_TRUE(main->isAncestorOf(frame));
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->windowTitle(), "Child");
+  EXPECT_EQ(widget<QPushButton>(first, 1)->mapTo(canvas, QPoint(0, 0)), QPoint(50, 30))
+      << "the panel's area lies at its position in the parent's canvas";
+  EXPECT_LT(frame->geometry().top(), 20) << "its title bar lies above its area";
+  EXPECT_EQ(widget<QPushButton>(second, 1)->mapTo(canvas, QPoint(0, 0)), QPoint(80, 60));
+
+  // The parent's button at (10..90, 10..36) lies under the first child; where the two children
+  // overlap, the one opened last is in front.
+  auto topAt = [&](QPoint p) {
+    QWidget* w = canvas->childAt(p);
+    if (tvx::qtview::WindowOf(second)->isAncestorOf(w)) return second;
+    if (frame->isAncestorOf(w)) return first;
+    return 0;
+  };
+  EXPECT_EQ(topAt(QPoint(60, 30)), first);
+  EXPECT_EQ(topAt(QPoint(150, 100)), second);
+  QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 8));   // its title bar
+  QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 8));
+  EXPECT_EQ(topAt(QPoint(150, 100)), first) << "the child a person clicks comes to the front";
+
+  // A third one opened on the first's place steps aside, so the first's title bar still shows.
+  const int third = LoadPanel(panel_, "test.uir", 3);
+  DisplayPanel(third);
+  tvx::qtview::DrawNow();
+  const QRect thirdFrame = tvx::qtview::WindowOf(third)->geometry();
+  EXPECT_FALSE(thirdFrame.contains(frame->geometry().topLeft() + QPoint(4, 4)));
+  ASSERT_TRUE(runUntil([&] {
+    int thirdLeft = 0;
+    GetPanelAttribute(third, ATTR_LEFT, &thirdLeft);
+    return thirdLeft > 40;
+  })) << "the model holds where the panel is";
+  DiscardPanel(third);
+
+  // Its close box does what the panel's own close handling does.
+  seen.clear();
+  frame->close();
+  ASSERT_TRUE(runUntil([&] {
+    for (const Seen& e : seen)
+      if (e.panel == first && e.event == EVENT_CLOSE) return true;
+    return false;
+  }));
+  EXPECT_TRUE(frame->isVisible()) << "the program decides what a close does";
+
+  // A person's move is the panel's new position.
+  frame->move(frame->pos() + QPoint(30, 40));
+  int left = 0, top = 0;
+  ASSERT_TRUE(runUntil([&] {
+    GetPanelAttribute(first, ATTR_LEFT, &left);
+    GetPanelAttribute(first, ATTR_TOP, &top);
+    return left == 70 && top == 60;
+  })) << left << ", " << top;
+
+  HidePanel(first);
+  tvx::qtview::DrawNow();
+  EXPECT_FALSE(frame->isVisible());
+}
+
+// A top-level panel whose place the panel file leaves open is centred over the main window.
+TEST_F(QtViewTest, TopLevelPanelIsCentredOverTheMainWindow) {
+  const int popup = LoadPanel(0, "test.uir", 2);
+  ASSERT_GT(popup, 0);
+  InstallPopup(popup);
+  tvx::qtview::DrawNow();
+  const QPoint offset =
+      tvx::qtview::WindowOf(popup)->geometry().center() - tvx::qtview::WindowOf(panel_)->geometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
+  RemovePopup(popup);
 }
 
 TEST_F(QtViewTest, PanelDiscardedByItsOwnButtonGoesAway) {
