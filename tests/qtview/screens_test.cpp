@@ -4,6 +4,7 @@
 // directory) for a person to look at.
 #include <QApplication>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QSet>
 #include <QTest>
@@ -68,7 +69,8 @@ void shoot(void* data) {
     GetPanelAttribute(handle, ATTR_VISIBLE, &visible);
     GetPanelAttribute(handle, ATTR_CONSTANT_NAME, name);
     QWidget* window = tvx::qtview::WindowOf(handle);
-    if (handle == MainPanel || !window || !window->isWindow()) continue;
+    // Windows of their own and child panels' frames; tab pages are drawn with their panel.
+    if (handle == MainPanel || !window || !(window->isWindow() || qobject_cast<QMdiSubWindow*>(window))) continue;
     DisplayPanel(handle);
     tvx::qtview::DrawNow();
     // A panel whose controls are not written yet is drawn empty, rightly.
