@@ -68,6 +68,8 @@ QString FormatNumber(double v, int dataType, int format, int precision) {
   return QString::number(v, 'f', std::max(0, precision));
 }
 
+QWidget* ControlView::label() const { return hasLabel_ ? label_.data() : nullptr; }
+
 ControlView::~ControlView() {
   if (label_) label_->deleteLater();
 }

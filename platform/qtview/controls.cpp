@@ -1,6 +1,7 @@
 // Widgets of the plain control kinds: buttons, numerics, strings, texts, text boxes, rings,
 // lists, LEDs, tab controls and decorations.
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
@@ -314,6 +315,11 @@ class RingView : public ControlView {
       combo_->clear();
       combo_->addItems(labels);
       drawn_ = labels;
+      // The open list shows every item whole (a port's entry names its device), however
+      // narrow the ring itself is.
+      int widest = 0;
+      for (const QString& l : labels) widest = std::max(widest, combo_->fontMetrics().horizontalAdvance(l));
+      combo_->view()->setMinimumWidth(widest + 2 * combo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     }
     combo_->setCurrentIndex(c.selectedIndex);
     combo_->setAttribute(Qt::WA_TransparentForMouseEvents, c.mode == VAL_INDICATOR);

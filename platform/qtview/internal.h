@@ -72,6 +72,8 @@ class ControlView {
   void place(const Control& c, QWidget* canvas);
   // Places the label again, clear of the controls around it (which may have moved since).
   void placeLabel(QWidget* canvas);
+  // The label beside or above the body; nullptr when the control has none.
+  QWidget* label() const;
   int panel() const { return panel_; }
   int number() const { return number_; }
   int kind() const { return kind_; }

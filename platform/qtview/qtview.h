@@ -13,6 +13,8 @@ namespace tvx::qtview {
 QWidget* WindowOf(int panel);
 // The widget that shows a control; nullptr when it is not drawn (timers have none).
 QWidget* WidgetOf(int panel, int control);
+// The label drawn beside or above a control's body; nullptr when it has none.
+QWidget* LabelOf(int panel, int control);
 // Draws every change of the model that has not been drawn yet, and paints it.
 void DrawNow();
 

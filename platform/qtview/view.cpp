@@ -328,6 +328,14 @@ QWidget* WidgetOf(int panel, int control) {
   return it == pv->controls.end() ? nullptr : it->second->body();
 }
 
+QWidget* LabelOf(int panel, int control) {
+  if (!current) return nullptr;
+  PanelView* pv = current->screen().find(panel);
+  if (!pv) return nullptr;
+  auto it = pv->controls.find(control);
+  return it == pv->controls.end() ? nullptr : it->second->label();
+}
+
 void DrawNow() {
   if (current) current->flush();
 }
