@@ -26,3 +26,6 @@ if(TORVEXA_WITH_QT AND TARGET torvexa_qtview AND EXISTS ${PROJECT_SOURCE_DIR}/sh
   add_executable(torvexa ${PROJECT_SOURCE_DIR}/shell/main.cpp)
   target_link_libraries(torvexa PRIVATE torvexa_system torvexa_qtview)
 endif()
+
+# The sample CANopen dictionary, beside the program, where the program and the demo find it.
+configure_file(${PROJECT_SOURCE_DIR}/data/CanOpenObject.XML ${CMAKE_BINARY_DIR}/CanOpenObject.XML COPYONLY)

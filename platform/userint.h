@@ -666,7 +666,7 @@ int FileSelectPopupEx(const char* defaultDirectory, const char* defaultFileSpec,
 // A language file holds the texts of panels, controls and menus in another language, one per
 // line as `NAME = text`, NAME being the name in the panel file: a panel's name sets its title, a
 // control's its label (and a text message's shown text), `NAME[i]` the label of item i of a ring
-// or list, `NAME#c` the title of table column c (from 1), a menu's or menu item's name its text. Lines starting with ";" and
+// or list, `NAME#c` the title of table column c (from 1) or of tree column c (0 = the label column), a menu's or menu item's name its text. Lines starting with ";" and
 // blank lines are ignored; "\n" in a text is a line break. Relative names are looked up beside
 // the program. LocalizePanel also localises every child panel (tab pages included) the panel
 // has at that moment. Returns 0, or a negative UIE_ code when the file cannot be read.

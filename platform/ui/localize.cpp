@@ -57,6 +57,9 @@ void localizeControl(const Texts& texts, Control& c) {
   if (c.table)
     for (std::size_t k = 0; k < c.table->columns.size(); ++k)
       lookup(texts, name + "#" + std::to_string(k + 1), &c.table->columns[k].title);
+  // A tree's label column is #0, the columns after it #1, #2, ...
+  for (std::size_t k = 0; k < c.treeColumnTitles.size(); ++k)
+    lookup(texts, name + "#" + std::to_string(k), &c.treeColumnTitles[k]);
 }
 
 }  // namespace

@@ -1,0 +1,330 @@
+// The dictionary file: one Device per drive model, its Objects with their SubItems, each naming
+// the holding register through which the program reaches its value.
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "canopen/canopen.h"
+#include "canopen/co_internal.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "params/pa_table.h"
+#include "platform/cmt.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "platform/xml.h"
+
+std::vector<CanOpenObject> CanOpenObjects;
+int CanOpenObjectNum = 0;
+const char* CanOpenXmlFile = "CanOpenObject.XML";
+
+namespace {
+
+// The model code the records were chosen for, and what the parse has to tell the engineer.
+int chosenModelCode = -1;
+std::vector<std::string> parseLines;
+
+// A file with thousands of bad records would bury the console: the first few are named, the
+// rest counted.
+constexpr int kNamedSkips = 10;
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+// Leading blanks, an optional 0x or 0X, hexadecimal digits; the rest of the text is ignored.
+// False when there is no digit or the number does not fit 32 bits.
+bool CoScanHex(const std::string& text, uint32_t* value) {
+  size_t at = 0;
+  while (at < text.size() && isBlank(text[at])) ++at;
+  if (text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0) at += 2;
+  uint64_t v = 0;
+  size_t first = at;
+  for (; at < text.size() && hexDigit(text[at]) >= 0; ++at) {
+    v = v * 16 + static_cast<uint64_t>(hexDigit(text[at]));
+    if (v > UINT32_MAX) return false;
+  }
+  if (at == first) return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Leading blanks, an optional sign, decimal digits; the rest of the text is ignored. False when
+// there is no digit or the number does not fit 32 bits.
+bool CoScanDec(const std::string& text, int64_t* value) {
+  size_t at = 0;
+  while (at < text.size() && isBlank(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  int64_t v = 0;
+  size_t first = at;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    v = v * 10 + (text[at] - '0');
+    if (v > UINT32_MAX) return false;
+  }
+  if (at == first) return false;
+  *value = negative ? -v : v;
+  return true;
+}
+
+// Copies text into a name buffer, cut at a UTF-8 character boundary when it is too long.
+static void CoCopyName(const std::string& text, char (&name)[CO_TEXT_LEN]) {
+  size_t length = text.size();
+  if (length > CO_TEXT_LEN - 1) {
+    length = CO_TEXT_LEN - 1;
+    // Step back over continuation bytes to the start of the character that does not fit.
+    size_t start = length;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (start < length && length - start < 4) length = start;
+  }
+  std::memcpy(name, text.data(), length);
+  name[length] = '\0';
+}
+
+bool CoIs32Bit(uint16_t dataType) { return dataType == CO_UINT32 || dataType == CO_INT32; }
+
+std::string CoAddressFault(int64_t address, uint16_t dataType) {
+  if (address < 0) return "a negative register number";
+  if (address >= MBREG_COUNT) return "a register past the last one, " + std::to_string(MBREG_COUNT - 1);
+  if (CoIs32Bit(dataType) && address + 1 >= MBREG_COUNT)
+    return "a 32-bit value whose high word would lie past the last register, " + std::to_string(MBREG_COUNT - 1);
+  return "";
+}
+
+namespace {
+
+struct Parser {
+  CVIXMLDocument doc = nullptr;
+  std::string file;
+  std::vector<std::string> lines;
+  int skipped = 0;
+
+  int lineOf(CVIXMLElement e) const { return CVIXMLGetElementLine(doc, e); }
+
+  void skip(CVIXMLElement e, const char* what, const std::string& why) {
+    if (skipped++ < kNamedSkips)
+      lines.push_back(file + " line " + std::to_string(lineOf(e)) + ": " + what + " left out: " + why);
+  }
+
+  bool text(CVIXMLElement parent, const char* tag, std::string* value, std::string* missing) {
+    CVIXMLElement child = nullptr;
+    if (CVIXMLGetChildElementByTag(parent, tag, &child) != 0) {
+      *missing = tag;
+      return false;
+    }
+    CVIXMLGetElementValue(child, value);
+    return true;
+  }
+
+  // The fields every record has. Returns false with `missing` set when a required child is
+  // absent, and false with `fault` set when the record cannot be used.
+  template <typename Record>
+  bool common(CVIXMLElement e, Record* r, std::string* missing, std::string* fault) {
+    std::string name, addr, type, flag;
+    if (!text(e, "Name", &name, missing) || !text(e, "ModbusAddr", &addr, missing) ||
+        !text(e, "DataType", &type, missing) || !text(e, "Flag", &flag, missing))
+      return false;
+    CoCopyName(name, r->Name);
+    r->DataType = type == "UInt16" ? CO_UINT16
+                  : type == "Int16" ? CO_INT16
+                  : type == "UInt32" ? CO_UINT32
+                  : type == "Int32" ? CO_INT32
+                                    : CO_UINT16;
+    r->Flag = flag == "RW" ? 1 : 0;
+    int64_t a = 0;
+    if (addr == "NULL" || addr == "null") {
+      r->ModbusAddr = CO_ADDR_NONE;
+    } else if (!CoScanDec(addr, &a)) {
+      *fault = "ModbusAddr \"" + addr + "\" is not a register number";
+      return false;
+    } else if (a == CO_ADDR_NONE) {
+      r->ModbusAddr = CO_ADDR_NONE;
+    } else if (std::string why = CoAddressFault(a, r->DataType); !why.empty()) {
+      *fault = "ModbusAddr " + std::to_string(a) + " is " + why;
+      return false;
+    } else {
+      r->ModbusAddr = static_cast<int32_t>(a);
+    }
+    return true;
+  }
+
+  // -1 and the reason when a required element is missing; 0 otherwise (a record that cannot be
+  // used is left out with a line and the rest goes on).
+  int object(CVIXMLElement e, std::vector<CanOpenObject>* objects, std::string* stop) {
+    CanOpenObject o;
+    std::string missing, fault, index;
+    bool usable = text(e, "Index", &index, &missing);
+    if (usable && !CoScanHex(index, &o.Index)) fault = "Index \"" + index + "\" is not a hexadecimal number";
+    usable = usable && fault.empty() && common(e, &o, &missing, &fault);
+    if (!missing.empty()) {
+      *stop = "line " + std::to_string(lineOf(e)) + ": an Object without " + missing;
+      return -1;
+    }
+    CVIXMLElement subItems = nullptr;
+    if (CVIXMLGetChildElementByTag(e, "SubItems", &subItems) == 0) {
+      std::vector<CVIXMLElement> found;
+      CVIXMLFindElements(subItems, "SubItem", &found);
+      for (CVIXMLElement s : found) {
+        CanOpenSubItem item;
+        std::string subMissing, subFault, subIndex;
+        int64_t v = 0;
+        bool ok = text(s, "SubIndex", &subIndex, &subMissing);
+        if (ok && (!CoScanDec(subIndex, &v) || v < 0))
+          subFault = "SubIndex \"" + subIndex + "\" is not a sub-index";
+        ok = ok && subFault.empty() && common(s, &item, &subMissing, &subFault);
+        if (!subMissing.empty()) {
+          *stop = "line " + std::to_string(lineOf(s)) + ": a SubItem without " + subMissing;
+          return -1;
+        }
+        if (!ok) {
+          skip(s, "SubItem", subFault);
+          continue;
+        }
+        if (o.SubItems.size() == UINT16_MAX) {
+          skip(s, "SubItem", "an object holds at most 65535 sub-items");
+          continue;
+        }
+        item.SubIndex = static_cast<uint32_t>(v);
+        o.SubItems.push_back(item);
+      }
+    }
+    if (!usable) {
+      skip(e, "Object", fault);
+      return 0;
+    }
+    o.SubItemNum = static_cast<uint16_t>(o.SubItems.size());
+    objects->push_back(std::move(o));
+    return 0;
+  }
+};
+
+// The file in the working directory, else the one beside the program.
+std::string dictionaryPath() {
+  if (FileExists(CanOpenXmlFile, nullptr) || CanOpenXmlFile[0] == '/') return CanOpenXmlFile;
+  std::string besideProgram = GetProgramDirectory() + "/" + CanOpenXmlFile;
+  return FileExists(besideProgram.c_str(), nullptr) ? besideProgram : CanOpenXmlFile;
+}
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%" PRIX32, v);
+  return text;
+}
+
+}  // namespace
+
+// Reads the dictionary for `modelCode`. Fills `objects` with every complete record and `lines`
+// with what the engineer must be told, oldest first.
+int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::vector<std::string>* lines) {
+  objects->clear();
+  Parser p;
+  p.file = CanOpenXmlFile;
+  std::string path = dictionaryPath(), where;
+  int status = CVIXMLLoadDocument(path.c_str(), &p.doc, &where);
+  if (status != 0) {
+    lines->push_back(std::string("CANopen dictionary ") + CanOpenXmlFile +
+                     (status == XML_ERR_FILE_NOT_FOUND ? " cannot be opened: " : " is not an XML file: ") + where +
+                     "; the dictionary is empty");
+    return -1;
+  }
+  CVIXMLElement scope = nullptr;
+  CVIXMLGetRootElement(p.doc, &scope);
+
+  std::vector<CVIXMLElement> devices;
+  CVIXMLFindElements(scope, "Device", &devices);
+  bool matched = false;
+  uint32_t deviceCode = 0;
+  for (CVIXMLElement device : devices) {
+    scope = device;
+    std::string id;
+    deviceCode = 0;
+    if (CVIXMLGetAttributeByName(device, "Driver_ID", &id) == 0 && !CoScanHex(id, &deviceCode)) deviceCode = 0;
+    if (deviceCode == modelCode) {
+      matched = true;
+      break;
+    }
+  }
+
+  std::vector<CVIXMLElement> found;
+  CVIXMLFindElements(scope, "Object", &found);
+  objects->reserve(found.size());
+  std::string stop;
+  int result = 0;
+  for (CVIXMLElement e : found) {
+    if (p.object(e, objects, &stop) != 0) {
+      result = -1;
+      break;
+    }
+  }
+  CVIXMLDiscardDocument(p.doc);
+
+  *lines = std::move(p.lines);
+  if (p.skipped > kNamedSkips)
+    lines->push_back(std::to_string(p.skipped - kNamedSkips) + " more records of " + p.file + " left out");
+  if (result != 0)
+    lines->push_back("CANopen dictionary " + p.file + " is incomplete: " + stop + "; the dictionary stops before it");
+  std::string count = " (" + std::to_string(objects->size()) + " objects)";
+  if (devices.empty())
+    lines->push_back("CANopen dictionary: " + p.file + count);
+  else if (matched)
+    lines->push_back("CANopen dictionary: Device " + hex(deviceCode) + " for the drive's model code" + count);
+  else if (modelCode == 0)
+    lines->push_back("CANopen dictionary: the drive's model is not known yet; shown is the last Device, " +
+                     hex(deviceCode) + count);
+  else
+    lines->push_back("CANopen dictionary: no Device for the drive's model code " + hex(modelCode) +
+                     "; shown is the last Device, " + hex(deviceCode) + count);
+  return result;
+}
+
+int CanOpen_XMLFileParse(void*) {
+  const uint16_t modelCode = PABUF[REG_DRIVER_ID].value;
+  std::vector<CanOpenObject> objects;
+  int result = CoParseFile(modelCode, &objects, &parseLines);
+  CanOpenObjects = std::move(objects);
+  CanOpenObjectNum = static_cast<int>(CanOpenObjects.size());
+  chosenModelCode = modelCode;
+  return result;
+}
+
+int CanOpenTreeLoad() {
+  int id = 0;
+  if (CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, CanOpen_XMLFileParse, nullptr, &id) == 0) {
+    CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, id, 0);
+    CmtReleaseThreadPoolFunctionID(DEFAULT_THREAD_POOL_HANDLE, id);
+  } else {
+    CanOpen_XMLFileParse(nullptr);
+  }
+  for (const std::string& line : parseLines) ConsoleLine(line.c_str());
+  parseLines.clear();
+  return CanOpen_ObjectShowTree();
+}
+
+bool CoChooseDeviceAgain(uint16_t modelCode) {
+  if (chosenModelCode == modelCode) return false;
+  std::vector<CanOpenObject> objects;
+  std::vector<std::string> lines;
+  CoParseFile(modelCode, &objects, &lines);
+  CanOpenObjects = std::move(objects);
+  CanOpenObjectNum = static_cast<int>(CanOpenObjects.size());
+  chosenModelCode = modelCode;
+  for (const std::string& line : lines) ConsoleLine(line.c_str());
+  CanOpen_ObjectShowTree();
+  return true;
+}
+
+int CanOpen_ObjectFree() {
+  CanOpenObjects.clear();
+  CanOpenObjects.shrink_to_fit();
+  CanOpenObjectNum = 0;
+  chosenModelCode = -1;
+  return 0;
+}

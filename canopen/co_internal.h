@@ -1,0 +1,40 @@
+// What the dictionary's files share among themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "canopen/canopen.h"
+
+// The file's number rules: leading blanks skipped, the rest after the number ignored; false when
+// there is no digit or the number does not fit 32 bits.
+bool CoScanHex(const std::string& text, uint32_t* value);  // optional 0x or 0X
+bool CoScanDec(const std::string& text, int64_t* value);   // optional sign
+
+bool CoIs32Bit(uint16_t dataType);
+// Why a value of `dataType` at register `address` has no place in the register image; "" when
+// it has.
+std::string CoAddressFault(int64_t address, uint16_t dataType);
+
+// Reads the dictionary file for the drive model `modelCode` into `objects`; `lines` receives
+// what the engineer is told (oldest first). 0, or -1 when the file is missing, is not XML or
+// stops at a record without a required element.
+int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::vector<std::string>* lines);
+// When the dictionary was chosen for another model code, reads it again for `modelCode`, says
+// which device is shown and rebuilds the tree; true when it did.
+bool CoChooseDeviceAgain(uint16_t modelCode);
+
+// Records (objects and sub-items, in tree order) that the last read of all objects reached; the
+// tree shows values for these only, so an object the read did not reach shows no old value.
+extern int CoRecordsRead;
+
+// Calls visit(record, treeItem) for every object and then each of its sub-items, in tree order.
+template <typename Visit>
+void CoForEachRecord(Visit visit) {
+  int item = 0;
+  for (const CanOpenObject& o : CanOpenObjects) {
+    visit(o, item++);
+    for (const CanOpenSubItem& s : o.SubItems) visit(s, item++);
+  }
+}
