@@ -44,6 +44,12 @@ std::map<std::string, std::string> shownTexts() {
         for (pugi::xml_node col : c.children("column"))
           texts[name + "#" + std::to_string(column++)] = col.attribute("title").as_string();
       }
+      if (kind == "tree") {
+        texts[name + "#0"] = c.attribute("labeltitle").as_string();
+        int column = 1;
+        for (pugi::xml_node col : c.children("column"))
+          texts[name + "#" + std::to_string(column++)] = col.attribute("title").as_string();
+      }
       for (pugi::xml_node page : c.children("page")) {
         texts[page.attribute("name").as_string()] = page.attribute("label").as_string();
         self(self, page);
