@@ -599,22 +599,29 @@ int InsertTreeItem(int panel, int control, int relation, int relativeIndex, int 
   if (relation != VAL_SIBLING && relation != VAL_CHILD) return UIE_BAD_VALUE;
   if (relation == VAL_CHILD && relativeIndex < 0) relation = VAL_SIBLING;   // a child of nothing: top level
   int parent = relation == VAL_CHILD ? relativeIndex : (relativeIndex >= 0 ? items[relativeIndex].parent : -1);
-  std::vector<int> siblings;
-  for (int k = 0; k < n; ++k)
-    if (items[k].parent == parent) siblings.push_back(k);
   int at;
   if (relation == VAL_SIBLING && relativeIndex >= 0 && position == VAL_NEXT) {
     at = subtreeEnd(*c, relativeIndex);
   } else if (relation == VAL_SIBLING && relativeIndex >= 0 && position == VAL_PREV) {
     at = relativeIndex;
-  } else if (position >= 0 && position < int(siblings.size())) {
-    at = siblings[position];
-  } else {   // VAL_LAST, or a position past the end
-    at = siblings.empty() ? (parent >= 0 ? parent + 1 : 0) : subtreeEnd(*c, siblings.back());
-    if (siblings.empty() && parent < 0) at = n;
+  } else if (relation == VAL_CHILD && position == VAL_LAST) {
+    at = subtreeEnd(*c, relativeIndex);   // after the parent's last descendant
+  } else {
+    std::vector<int> siblings;
+    for (int k = 0; k < n; ++k)
+      if (items[k].parent == parent) siblings.push_back(k);
+    if (position >= 0 && position < int(siblings.size())) {
+      at = siblings[position];
+    } else {   // VAL_LAST, or a position past the end
+      at = siblings.empty() ? (parent >= 0 ? parent + 1 : 0) : subtreeEnd(*c, siblings.back());
+      if (siblings.empty() && parent < 0) at = n;
+    }
   }
-  for (auto& t : items)
-    if (t.parent >= at) ++t.parent;
+  // Appending (how a tree is built, item after item) moves no index: the walk is skipped, so a
+  // tree of many thousand items builds in linear time.
+  if (at < n)
+    for (auto& t : items)
+      if (t.parent >= at) ++t.parent;
   TreeItem item;
   item.parent = parent >= at ? parent + 1 : parent;
   item.cells.assign(std::max(1, c->treeColumns), "");
