@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <pugixml.hpp>
 
@@ -48,8 +47,15 @@ int CVIXMLLoadDocument(const char* fileName, CVIXMLDocument* document, std::stri
     return XML_ERR_FILE_NOT_FOUND;
   }
   auto doc = std::make_unique<CVIXMLDocumentRec>();
-  doc->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // In one piece: a character-by-character read costs more than the parse.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size > 0) {
+    doc->bytes.resize(static_cast<size_t>(size));
+    in.read(doc->bytes.data(), size);
+  }
+  if (size < 0 || in.bad() || in.gcount() != std::max<std::streamoff>(size, 0)) {
     if (where) *where = "the file could not be read";
     return XML_ERR_FILE_NOT_FOUND;
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,13 @@ constexpr long kBaud = 38400;
 constexpr int kObjects = 100000;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// CPU time of this thread: on a loaded machine the wall time also counts the time spent waiting
+// for a processor.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -111,10 +119,12 @@ int main(int argc, char** argv) {
   // Parse of a large file.
   const std::string big = bigFile();
   CanOpenXmlFile = big.c_str();
-  std::vector<double> parse, tree;
+  std::vector<double> parse, parseCpu, tree;
   for (int r = 0; r < rounds; ++r) {
     auto start = Clock::now();
+    double cpu = cpuSeconds();
     CanOpen_XMLFileParse(nullptr);
+    parseCpu.push_back(cpuSeconds() - cpu);
     parse.push_back(seconds(Clock::now() - start));
     start = Clock::now();
     CanOpen_ObjectShowTree();
@@ -122,7 +132,8 @@ int main(int argc, char** argv) {
   }
   std::printf("Dictionary of %d objects (%d records), median of %d rounds:\n", CanOpenObjectNum,
               static_cast<int>(requests().size()) - 1, rounds);
-  std::printf("  parse %8.1f ms   tree %8.1f ms\n", median(parse) * 1e3, median(tree) * 1e3);
+  std::printf("  parse %8.1f ms (processor %8.1f ms)   tree %8.1f ms\n", median(parse) * 1e3,
+              median(parseCpu) * 1e3, median(tree) * 1e3);
   std::filesystem::remove(big);
 
   // Read of every object of the sample against the paced drive.
