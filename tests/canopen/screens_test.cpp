@@ -1,0 +1,116 @@
+// The dictionary panel drawn by the Qt view on an offscreen full-HD screen after a read from the
+// simulated drive, once in English and once in Chinese. Saves canopen_en.png and canopen_cn.png
+// (into TORVEXA_SCREENSHOT_DIR, or the working directory) for a person to look at, and checks the
+// tree's column titles in each language and that the values read are drawn.
+#include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Torvexa.h"
+#include "canopen/canopen.h"
+#include "modbus/modbus.h"
+#include "platform/qtview/qtview.h"
+#include "platform/rs232.h"
+#include "platform/ui/view.h"
+#include "platform/userint.h"
+#include "shell/shell.h"
+#include "tests/support/qt_program.h"
+#include "tools/drivesim/drivesim.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPort = 12;
+
+struct Shots {
+  fs::path picture;
+  std::string ptyPath;
+  bool saved = false;
+  QString valueTitle, speedValue;
+  int rows = 0;
+};
+
+void shoot(void* data) {
+  Shots& run = *static_cast<Shots*>(data);
+  if (OpenComConfig(kPort, run.ptyPath.c_str(), 38400, 0, 8, 1, 512, 512) == 0) {
+    SetComTime(kPort, 1.0);
+    ComPortNum = kPort;
+    ComConnected = 1;
+    int ret = 0;
+    CallCtrlCallback(MainPanel, MAIN_TB_CANOPEN, EVENT_COMMIT, 0, 0, &ret);  // shows the panel and reads
+  }
+  tvx::qtview::DrawNow();
+  if (auto* tree = qobject_cast<QTreeWidget*>(tvx::qtview::WidgetOf(CanOpenPanel, CANOPEN_TREE))) {
+    run.valueTitle = tree->headerItem()->text(5);
+    run.rows = tree->topLevelItemCount();
+    for (int k = 0; k < tree->topLevelItemCount(); ++k)
+      if (tree->topLevelItem(k)->text(0) == "0x2011:00") run.speedValue = tree->topLevelItem(k)->text(5);
+  }
+  QWidget* main = tvx::qtview::WindowOf(MainPanel);
+  run.saved = main && main->grab().toImage().save(QString::fromStdString(run.picture.string()));
+  CloseCom(kPort);
+  ComConnected = 0;
+  QuitUserInterface(0);
+}
+
+void observe(StartupStep step, void* data) {
+  if (step == StartupStep::RunEventLoop) PostDeferredCall(shoot, data);
+}
+
+class DictionaryScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* out = std::getenv("TORVEXA_SCREENSHOT_DIR");
+    pictures = out && *out ? fs::path(out) : fs::current_path();
+    fs::create_directories(pictures);
+    home = fs::current_path();
+    work = fs::temp_directory_path() / ("torvexa-canopen-screens-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    fs::current_path(work);
+    fs::copy_file(TORVEXA_SOURCE_DIR "/data/CanOpenObject.XML", work / "CanOpenObject.XML");
+    UseFullHdOffscreenScreen(work / "screen.json");
+    ASSERT_TRUE(sim.start()) << sim.error();
+    sim.setReg(462, static_cast<uint16_t>(-300));
+  }
+  void TearDown() override {
+    fs::current_path(home);
+    fs::remove_all(work);
+  }
+
+  Shots start(const char* lang, const char* name) {
+    std::ofstream(work / "Torvexa.ini") << "[Language]\nLang = " << lang << "\n";
+    Shots run;
+    run.picture = pictures / name;
+    run.ptyPath = sim.ptyPath();
+    EXPECT_EQ(RunProgramInQt(observe, &run), 0);
+    return run;
+  }
+
+  fs::path pictures, home, work;
+  drivesim::DriveSim sim;
+};
+
+TEST_F(DictionaryScreens, TreeAfterAReadInEnglishAndChinese) {
+  Shots english = start("1033", "canopen_en.png");
+  EXPECT_TRUE(english.saved);
+  EXPECT_EQ(english.valueTitle, "Value");
+  EXPECT_EQ(english.rows, 15) << "the simulated drive's own device";
+  EXPECT_EQ(english.speedValue, "-300");
+
+  Shots chinese = start("2052", "canopen_cn.png");
+  EXPECT_TRUE(chinese.saved);
+  EXPECT_EQ(chinese.valueTitle, QString::fromUtf8("值"));
+  EXPECT_EQ(chinese.speedValue, "-300");
+}
+
+}  // namespace
