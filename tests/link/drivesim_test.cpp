@@ -3,11 +3,24 @@
 #include <gtest/gtest.h>
 #include <modbus.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "modbus/regmap.h"
+#include "tools/drivesim/control.h"
 #include "tools/drivesim/drivesim.h"
+
+extern char** environ;
 
 namespace {
 
@@ -35,6 +48,16 @@ class Master {
     return values;
   }
   bool write(int reg, uint16_t value) { return modbus_write_register(ctx, reg, value) == 1; }
+  bool write(int first, const std::vector<uint16_t>& values) {
+    return modbus_write_registers(ctx, first, static_cast<int>(values.size()), values.data()) ==
+           static_cast<int>(values.size());
+  }
+  // Whether each of `n` one-register reads got its answer.
+  std::vector<bool> answers(int n) {
+    std::vector<bool> got;
+    for (int i = 0; i < n; ++i) got.push_back(!read(2, 1).empty());
+    return got;
+  }
   modbus_t* ctx;
   bool connected;
 };
@@ -171,6 +194,258 @@ TEST(DriveSim, ExceptionAndSilenceFaultsReachTheMaster) {
   EXPECT_TRUE(m.read(0, 1).empty());
   EXPECT_TRUE(m.read(0, 1).empty());
   EXPECT_EQ(m.read(2, 1), (std::vector<uint16_t>{300})) << "the drive answers again after the fault";
+}
+
+// Every request is logged with what it asked for and when it came, in order.
+TEST(DriveSim, LogsEachRequestWithItsTime) {
+  Started s;
+  ASSERT_TRUE(s.ok) << s.sim.error();
+  Master m(s.sim.ptyPath());
+  ASSERT_TRUE(m.connected);
+  auto before = std::chrono::steady_clock::now();
+  ASSERT_EQ(m.read(10, 3).size(), 3u);
+  ASSERT_TRUE(m.write(20, 0xBEEF));
+  ASSERT_TRUE(m.write(30, std::vector<uint16_t>{1, 2, 65535}));
+  auto after = std::chrono::steady_clock::now();
+
+  auto log = s.sim.requestLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].function, 0x03);
+  EXPECT_EQ(log[0].first, 10);
+  EXPECT_EQ(log[0].count, 3);
+  EXPECT_TRUE(log[0].values.empty());
+  EXPECT_EQ(log[1].function, 0x06);
+  EXPECT_EQ(log[1].first, 20);
+  EXPECT_EQ(log[1].count, 1);
+  EXPECT_EQ(log[1].values, (std::vector<uint16_t>{0xBEEF}));
+  EXPECT_EQ(log[2].function, 0x10);
+  EXPECT_EQ(log[2].first, 30);
+  EXPECT_EQ(log[2].count, 3);
+  EXPECT_EQ(log[2].values, (std::vector<uint16_t>{1, 2, 65535}));
+  EXPECT_LE(before, log[0].at);
+  EXPECT_LE(log[0].at, log[1].at);
+  EXPECT_LE(log[1].at, log[2].at);
+  EXPECT_LE(log[2].at, after);
+
+  s.sim.clearRequestLog();
+  EXPECT_TRUE(s.sim.requestLog().empty());
+  ASSERT_EQ(m.read(40, 1).size(), 1u);
+  ASSERT_EQ(s.sim.requestLog().size(), 1u);
+  EXPECT_EQ(s.sim.requestLog()[0].first, 40);
+}
+
+// A fault skips `after` replies and then affects `times`; where two overlap, the first injected
+// applies, and each counts its replies from the moment it was injected.
+TEST(DriveSim, FaultsAreAimedAtRepliesCountedFromNow) {
+  Started s;
+  ASSERT_TRUE(s.ok) << s.sim.error();
+  Master m(s.sim.ptyPath());
+  modbus_set_response_timeout(m.ctx, 0, 100000);
+  s.sim.inject({FaultKind::Silence, 2, 0, 1, 1, 1});
+  EXPECT_EQ(m.answers(4), (std::vector<bool>{true, false, false, true}));
+
+  s.sim.inject({FaultKind::ExceptionReply, 2});
+  s.sim.inject({FaultKind::Silence, 1, 0, 1, 1, 1});  // overlaps the second exception
+  s.sim.inject({FaultKind::Silence, 1, 0, 1, 1, 3});
+  EXPECT_EQ(m.answers(5), (std::vector<bool>{false, false, true, false, true}));
+  auto log = s.sim.requestLog();
+  ASSERT_EQ(log.size(), 9u);
+
+  s.sim.inject({FaultKind::Silence, 3, 0, 1, 1, 1});
+  s.sim.clearFaults();
+  EXPECT_EQ(m.answers(3), (std::vector<bool>{true, true, true}));
+}
+
+TEST(DriveControl, ParsesFaults) {
+  struct Case {
+    const char* text;
+    bool ok;
+    FaultKind kind;
+    int times, after, delayMs;
+  };
+  const Case cases[] = {
+      {"silence", true, FaultKind::Silence, 1, 0, 0},
+      {"bad-crc:3@2", true, FaultKind::BadCrc, 3, 2, 0},
+      {"garbage@4:2", true, FaultKind::Garbage, 2, 4, 0},
+      {" late-bytes:2 delay=300", true, FaultKind::LateBytes, 2, 0, 300},
+      {"alter-byte byte=4 xor=0x40", true, FaultKind::AlterByte, 1, 0, 0},
+      {"device-gone@0", true, FaultKind::DeviceGone, 1, 0, 0},
+      {"", false, {}, 0, 0, 0},
+      {"sunspots", false, {}, 0, 0, 0},
+      {"silence:0", false, {}, 0, 0, 0},
+      {"silence@-1", false, {}, 0, 0, 0},
+      {"silence:x", false, {}, 0, 0, 0},
+      {"silence:", false, {}, 0, 0, 0},
+      {"late-bytes delay=soon", false, {}, 0, 0, 0},
+      {"silence colour=red", false, {}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    drivesim::Fault fault;
+    std::string error;
+    ASSERT_EQ(drivesim::ParseFault(c.text, fault, error), c.ok);
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(fault.kind, c.kind);
+    EXPECT_EQ(fault.times, c.times);
+    EXPECT_EQ(fault.after, c.after);
+    EXPECT_EQ(fault.delayMs, c.delayMs);
+  }
+  drivesim::Fault altered;
+  std::string error;
+  ASSERT_TRUE(drivesim::ParseFault("alter-byte byte=4 xor=0x40", altered, error));
+  EXPECT_EQ(altered.byteIndex, 4);
+  EXPECT_EQ(altered.xorMask, 0x40);
+}
+
+TEST(DriveControl, CommandsSetAndReadRegistersAndFaultsWhileRunning) {
+  Started s;
+  ASSERT_TRUE(s.ok) << s.sim.error();
+  Master m(s.sim.ptyPath());
+  modbus_set_response_timeout(m.ctx, 0, 100000);
+  struct Case {
+    const char* command;
+    bool ok;
+    const char* answer;  // checked when not null
+  };
+  const Case cases[] = {
+      {"set 100 1234 0x10 -1", true, "ok"},
+      {"get 100 3", true, "1234 16 65535"},
+      {"get 49999", true, "0"},
+      {"set 49999 1 2", false, nullptr},
+      {"set 50000 1", false, nullptr},
+      {"set 100 65536", false, nullptr},
+      {"set 100", false, nullptr},
+      {"get 49999 2", false, nullptr},
+      {"get -1", false, nullptr},
+      {"jump 3", false, nullptr},
+      {"fault nonsense", false, nullptr},
+      {"clear-faults extra", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto answer = drivesim::RunControlCommand(s.sim, c.command);
+    EXPECT_EQ(answer.ok, c.ok) << answer.text;
+    if (c.answer) {
+      EXPECT_EQ(answer.text, c.answer);
+    }
+    if (!c.ok) {
+      EXPECT_FALSE(answer.text.empty());
+    }
+  }
+  EXPECT_EQ(m.read(100, 3), (std::vector<uint16_t>{1234, 16, 65535}));
+
+  ASSERT_TRUE(drivesim::RunControlCommand(s.sim, "fault silence@1").ok);
+  EXPECT_EQ(m.answers(3), (std::vector<bool>{true, false, true}));
+  ASSERT_TRUE(drivesim::RunControlCommand(s.sim, "fault silence:5").ok);
+  ASSERT_TRUE(drivesim::RunControlCommand(s.sim, "clear-faults").ok);
+  EXPECT_EQ(m.answers(1), (std::vector<bool>{true}));
+
+  ASSERT_TRUE(drivesim::RunControlCommand(s.sim, "clear-log").ok);
+  ASSERT_TRUE(m.write(7, 0x0102));
+  ASSERT_TRUE(m.write(8, std::vector<uint16_t>{5, 6}));
+  ASSERT_EQ(m.read(9, 2).size(), 2u);
+  auto log = drivesim::RunControlCommand(s.sim, "log");
+  ASSERT_TRUE(log.ok);
+  // SECONDS FUNCTION FIRST COUNT [VALUES...], one line per request.
+  std::vector<std::string> lines;
+  std::istringstream in(log.text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  EXPECT_EQ(lines, (std::vector<std::string>{"06 7 1 258", "10 8 2 5 6", "03 9 2"}));
+}
+
+// The command-line drive takes the same commands on its standard input and its control FIFO.
+class DriveProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("drivesim-control-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    fifo = (dir / "control").string();
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::string program = DRIVESIM_PROGRAM;
+    std::vector<char*> argv = {program.data(), const_cast<char*>("--control"), fifo.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toStdin = in[1];
+    fromStdout = out[0];
+    ptyPath = line();
+    ASSERT_FALSE(ptyPath.empty()) << "the drive printed no path";
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    ::close(toStdin);
+    ::close(fromStdout);
+    std::filesystem::remove_all(dir);
+  }
+  // One line of the drive's output; empty when none came within 20 s.
+  std::string line() {
+    std::string text;
+    char c;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{fromStdout, POLLIN, 0};
+      if (::poll(&fd, 1, 100) <= 0) continue;
+      if (::read(fromStdout, &c, 1) != 1) break;
+      if (c == '\n') return text;
+      text += c;
+    }
+    return "";
+  }
+  static void send(int fd, const std::string& command) {
+    std::string text = command + "\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void sendToFifo(const std::string& command) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    send(fd, command);
+    ::close(fd);
+  }
+  std::filesystem::path dir;
+  std::string fifo, ptyPath;
+  pid_t pid = -1;
+  int toStdin = -1, fromStdout = -1;
+};
+
+TEST_F(DriveProgram, TakesCommandsOnItsInputAndItsFifo) {
+  Master m(ptyPath);
+  ASSERT_TRUE(m.connected);
+  modbus_set_response_timeout(m.ctx, 0, 100000);
+  EXPECT_EQ(m.read(1, 2), (std::vector<uint16_t>{18, 300}));
+  EXPECT_NE(m.read(0, 1100), std::vector<uint16_t>(1100, 0)) << "the parameter set starts at the program's defaults";
+
+  sendToFifo("set 100 1234");
+  EXPECT_EQ(line(), "ok");
+  EXPECT_EQ(m.read(100, 1), (std::vector<uint16_t>{1234}));
+  // A second writer after the first has gone is heard as well.
+  sendToFifo("get 100");
+  EXPECT_EQ(line(), "1234");
+
+  send(toStdin, "fault silence@1");
+  EXPECT_EQ(line(), "ok");
+  EXPECT_EQ(m.answers(3), (std::vector<bool>{true, false, true}));
+  send(toStdin, "no such command");
+  EXPECT_EQ(line(), "error: unknown command: no such command");
+  // End of standard input leaves the FIFO working.
+  ::close(toStdin);
+  toStdin = -1;
+  sendToFifo("clear-log");
+  EXPECT_EQ(line(), "ok");
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ bool DriveSim::start() {
   modbus_set_byte_timeout(asCtx(ctx_), 0, 100000);
   // libmodbus waits this long before an exception reply for a bad count; a drive answers at once.
   modbus_set_response_timeout(asCtx(ctx_), 0, 1);
-  lastStatus_ = std::chrono::steady_clock::now();
+  lastTick_ = startedAt_ = std::chrono::steady_clock::now();
   thread_ = std::thread([this] { serve(); });
   return true;
 }
@@ -176,7 +176,7 @@ void DriveSim::dropDevice() {
 
 void DriveSim::inject(const Fault& fault) {
   std::lock_guard g(mutex_);
-  faults_.push_back(fault);
+  faults_.push_back({fault, answered_ + static_cast<uint64_t>(std::max(fault.after, 0))});
 }
 
 void DriveSim::clearFaults() {
@@ -197,6 +197,18 @@ void DriveSim::setRegs(int first, const std::vector<uint16_t>& values) {
     if (first + static_cast<int>(k) >= 0 && first + static_cast<int>(k) < kRegisterCount)
       asMap(mapping_)->tab_registers[first + k] = values[k];
 }
+
+std::vector<LoggedRequest> DriveSim::requestLog() const {
+  std::lock_guard g(mutex_);
+  return {log_.begin(), log_.end()};
+}
+
+void DriveSim::clearRequestLog() {
+  std::lock_guard g(mutex_);
+  log_.clear();
+}
+
+uint16_t* DriveSim::registers() { return asMap(mapping_)->tab_registers; }
 
 std::vector<uint8_t> DriveSim::lastRequest() const {
   std::lock_guard g(mutex_);
@@ -252,21 +264,26 @@ bool DriveSim::sendBytes(const std::vector<uint8_t>& bytes, bool paced, double e
 // no other station would swallow our own next request. Frames for this station go to
 // libmodbus through a pipe; it checks their CRC and builds the answer.
 void DriveSim::serve() {
+  using Clock = std::chrono::steady_clock;
   std::vector<uint8_t> pending;
+  Clock::time_point lastByte;
   uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
   while (!stopping_ && masterFd_ >= 0) {
-    // A frame left incomplete for 20 ms is noise: drop it and wait for the next one.
     pollfd fds[2] = {{masterFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    int ready = ::poll(fds, 2, pending.empty() ? -1 : 20);
+    int ready = ::poll(fds, 2, kTickMs);
     if (ready < 0 && errno != EINTR) break;
     if (fds[1].revents || stopping_) break;
-    if (ready == 0) {
-      pending.clear();
-      continue;
+    {
+      std::lock_guard g(mutex_);
+      tick();
     }
+    // A frame left incomplete for 20 ms is noise: drop it and wait for the next one.
+    if (!pending.empty() && Clock::now() - lastByte > std::chrono::milliseconds(20)) pending.clear();
+    if (ready <= 0 || !(fds[0].revents & POLLIN)) continue;
     uint8_t chunk[512];
     ssize_t n = ::read(masterFd_, chunk, sizeof chunk);
     if (n <= 0) continue;
+    lastByte = Clock::now();
     pending.insert(pending.end(), chunk, chunk + n);
     size_t length;
     while (!pending.empty() && (length = frameLength(pending)) <= pending.size()) {
@@ -319,16 +336,13 @@ void DriveSim::handleRequest(const uint8_t* request, int length) {
   {
     std::lock_guard g(mutex_);
     lastRequest_.assign(request, request + length);
-    updateStatus();
+    logRequest(request, length);
+    tick();
     reply = buildReply(request, length);
     uint8_t function = request[1];
     if (function == 0x06) afterWrite(request[2] << 8 | request[3], 1);
     if (function == 0x10) afterWrite(request[2] << 8 | request[3], request[4] << 8 | request[5]);
-    if (!faults_.empty()) {
-      fault = faults_.front();
-      faulty = true;
-      if (--faults_.front().times <= 0) faults_.pop_front();
-    }
+    faulty = takeFault(fault);
     held.swap(heldReply_);
   }
   requests_++;
@@ -376,7 +390,50 @@ void DriveSim::handleRequest(const uint8_t* request, int length) {
   sendBytes(reply, options_.pace, options_.pace ? length : 0);
 }
 
-// Called under mutex_ after a write has been stored.
+// Called under mutex_ for each request: the fault aimed at this reply, if any. Faults whose
+// replies have all gone are dropped.
+bool DriveSim::takeFault(Fault& fault) {
+  uint64_t index = answered_++;
+  std::erase_if(faults_, [&](const ArmedFault& a) { return a.firstReply + static_cast<uint64_t>(a.fault.times) <= index; });
+  for (const ArmedFault& armed : faults_) {
+    if (armed.firstReply <= index) {
+      fault = armed.fault;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Called under mutex_ for each request addressed to this station.
+void DriveSim::logRequest(const uint8_t* request, int length) {
+  LoggedRequest entry;
+  entry.at = std::chrono::steady_clock::now();
+  entry.function = request[1];
+  auto word = [&](int at) { return static_cast<uint16_t>(request[at] << 8 | request[at + 1]); };
+  if (length >= 6) entry.first = word(2);
+  if (entry.function == 0x06 && length >= 6) {
+    entry.count = 1;
+    entry.values = {word(4)};
+  } else if (length >= 6) {
+    entry.count = word(4);
+  }
+  if (entry.function == 0x10)
+    for (int k = 0; k < entry.count && 7 + 2 * k + 1 < length - 2; ++k) entry.values.push_back(word(7 + 2 * k));
+  if (log_.size() >= kRequestLogLimit) log_.pop_front();
+  log_.push_back(std::move(entry));
+}
+
+void DriveSim::tick() {
+  auto now = std::chrono::steady_clock::now();
+  double dt = std::chrono::duration<double>(now - lastTick_).count();
+  lastTick_ = now;
+  advance(dt);
+}
+
+// Called under mutex_ on every tick and before each request; see drivesim.h.
+void DriveSim::advance(double dt) { updateStatus(dt); }
+
+// Called under mutex_ after a write has been stored; see drivesim.h.
 void DriveSim::afterWrite(int first, int count) {
   for (int r = first; r < first + count && r < kRegisterCount; ++r) runCommand(r);
 }
@@ -472,11 +529,8 @@ void DriveSim::fillCurrentStep() {
   }
 }
 
-// Called under mutex_ before each request: the motor follows the motion command.
-void DriveSim::updateStatus() {
-  auto now = std::chrono::steady_clock::now();
-  double dt = std::chrono::duration<double>(now - lastStatus_).count();
-  lastStatus_ = now;
+// The motor follows the motion command.
+void DriveSim::updateStatus(double dt) {
   static const double targets[] = {0, 500, -500, 1500, -1500};
   double target = targets[motionCmd_];
   double step = 3000.0 * dt;  // rpm per second

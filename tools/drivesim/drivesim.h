@@ -3,7 +3,20 @@
 // Tests start it in-process; the command-line program `drivesim` wraps the same class.
 // The drive holds the 50,000-register image, answers 03, 06 and 16, runs the commands of
 // the command block when 1 is written to them, fills its recorder, moves its status block
-// while a motion runs, and keeps a fault history. Faults can be injected for the next replies.
+// while a motion runs, and keeps a fault history. Faults can be aimed at coming replies, and
+// every request is logged with its time, so that tests can see what the master sent and when.
+//
+// Adding behaviour from another file: declare a member function below (one line), define it in
+// a file of your own (tools/drivesim/<topic>.cpp), and call it from one of the two hooks in
+// drivesim.cpp. Both run on the serving thread with mutex_ held, and may change the registers
+// through registers():
+// - advance(dt): every tick (at most kTickMs apart, also while no request comes) and just before
+//   each request is answered; dt is the time in seconds since the last call. Registers that
+//   change by themselves (a motor, a recorder, inputs) move here.
+// - afterWrite(first, count): after a 06 or 16 write has been stored, before the reply is sent.
+//   Commands that run when a register is written belong here.
+// Run-time control from outside (tools/drivesim/control.cpp) parses text commands; a command of
+// your own is one more entry in its table.
 #pragma once
 
 #include <atomic>
@@ -31,12 +44,24 @@ enum class FaultKind {
   AlterByte,       // byte byteIndex of the reply is XORed with xorMask, the CRC made right again
 };
 
+// A fault is aimed at replies counted from the moment it is injected: it skips `after` replies,
+// then affects the next `times`. Where faults overlap, the one injected first applies.
 struct Fault {
   FaultKind kind = FaultKind::Silence;
   int times = 1;  // number of replies affected
   int delayMs = 0;
   int byteIndex = 1;
   uint8_t xorMask = 0x01;
+  int after = 0;  // replies answered normally first (0: the very next reply is affected)
+};
+
+// One request addressed to this station, as the drive understood it.
+struct LoggedRequest {
+  std::chrono::steady_clock::time_point at;  // when the whole frame had arrived
+  uint8_t function = 0;
+  uint16_t first = 0;  // first register (the register of a 06 write)
+  uint16_t count = 0;  // registers asked for or written (1 for a 06 write)
+  std::vector<uint16_t> values;  // the words written (06, 16); empty for a read
 };
 
 struct Options {
@@ -47,7 +72,8 @@ struct Options {
   bool pace = false;       // deliver replies at the pace of the line at `baud`
   std::string linkPath;    // when set, a symbolic link to the pseudo-terminal is made here
   // Parameter defaults for registers 0.. (at most 1100 words); registers 1 and 2 are then
-  // set from modelCode and firmware.
+  // set from modelCode and firmware. WithProgramDefaults (param_defaults.h) fills in those of
+  // the program's descriptor tables.
   std::vector<uint16_t> parameterDefaults;
 };
 
@@ -63,9 +89,16 @@ class DriveSim {
   void stop();
   const std::string& ptyPath() const { return ptyPath_; }
   const std::string& error() const { return error_; }
+  std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
 
   void inject(const Fault& fault);
   void clearFaults();
+
+  // The requests received since the start or the last clearRequestLog(), oldest first (at most
+  // kRequestLogLimit; the oldest go first beyond that).
+  std::vector<LoggedRequest> requestLog() const;
+  void clearRequestLog();
+  static constexpr size_t kRequestLogLimit = 100000;
 
   uint16_t reg(int n) const;
   void setReg(int n, uint16_t value);
@@ -84,11 +117,18 @@ class DriveSim {
   static size_t frameLength(const std::vector<uint8_t>& bytes);
   void handleRequest(const uint8_t* request, int length);
   std::vector<uint8_t> buildReply(const uint8_t* request, int length);
+  // The extension hooks described at the top of this file; called with mutex_ held.
+  void advance(double dt);
   void afterWrite(int first, int count);
+  uint16_t* registers();
+  void tick();  // advance() with the time since the last call
+  bool takeFault(Fault& fault);
+  void logRequest(const uint8_t* request, int length);
+
   void runCommand(int reg);
   void fillRecorder();
   void fillCurrentStep();
-  void updateStatus();
+  void updateStatus(double dt);
   void presetRegisters();
   bool sendBytes(const std::vector<uint8_t>& bytes, bool paced, double extraWireBytes);
   bool sleepMs(int ms);  // false when stopping
@@ -97,6 +137,7 @@ class DriveSim {
   Options options_;
   std::string ptyPath_;
   std::string error_;
+  std::chrono::steady_clock::time_point startedAt_{};
   int masterFd_ = -1;
   int slaveFd_ = -1;  // kept open so that the line stays up between the clients' opens
   int wakeFd_ = -1;
@@ -106,7 +147,13 @@ class DriveSim {
   void* mapping_ = nullptr;     // modbus_mapping_t
 
   mutable std::mutex mutex_;  // guards the registers, the faults and the requests seen
-  std::deque<Fault> faults_;
+  struct ArmedFault {
+    Fault fault;
+    uint64_t firstReply;  // index of the first reply it affects
+  };
+  std::deque<ArmedFault> faults_;
+  uint64_t answered_ = 0;  // requests handled so far: the index of the next reply
+  std::deque<LoggedRequest> log_;
   std::vector<uint8_t> lastRequest_;
   std::vector<uint8_t> heldReply_;
   std::thread thread_;
@@ -122,9 +169,12 @@ class DriveSim {
   double speed_ = 0;     // rpm
   double position_ = 0;  // encoder pulses
   double commandPosition_ = 0;
-  std::chrono::steady_clock::time_point lastStatus_{};
+  std::chrono::steady_clock::time_point lastTick_{};
   int captureCount_ = 0;
 };
+
+// How often the serving thread calls advance() while no request comes.
+constexpr int kTickMs = 10;
 
 // CRC-16/MODBUS, table driven (independent of the program's own).
 uint16_t crc16(const uint8_t* bytes, size_t length);

@@ -1,13 +1,20 @@
-// drivesim: serves a simulated drive on a pseudo-terminal until interrupted.
+// drivesim: serves a simulated drive on a pseudo-terminal until interrupted, and takes control
+// commands (tools/drivesim/control.h) on its standard input and, with --control, on a FIFO.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
-#include "params/pa_table.h"
+#include "tools/drivesim/control.h"
 #include "tools/drivesim/drivesim.h"
+#include "tools/drivesim/param_defaults.h"
 
 namespace {
 
@@ -17,38 +24,66 @@ void onSignal(int) { stopRequested = 1; }
 void usage() {
   std::fprintf(stderr,
                "usage: drivesim [--station N] [--model CODE] [--firmware VERSION] [--baud RATE]\n"
-               "                [--pace] [--link PATH] [--fault KIND[:TIMES]]...\n"
+               "                [--pace] [--link PATH] [--control PATH] [--fault SPEC]...\n"
                "Serves a simulated servo drive (Modbus RTU slave) on a pseudo-terminal and prints its path.\n"
                "--link PATH     also make PATH a symbolic link to the pseudo-terminal\n"
+               "--control PATH  read control commands from the FIFO at PATH (made when missing)\n"
                "--pace          deliver replies at the pace of the line at the baud rate\n"
-               "--fault KIND    silence, other-station, bad-crc, short-reply, exception, late-bytes,\n"
-               "                garbage, device-gone: applied to the next TIMES replies (default 1)\n");
+               "--fault SPEC    KIND[:TIMES][@AFTER]: skip AFTER replies, then fail TIMES (default 1);\n"
+               "                KIND is silence, other-station, bad-crc, short-reply, exception,\n"
+               "                late-bytes, garbage, device-gone or alter-byte\n"
+               "Control commands (standard input and the FIFO), answered on standard output:\n"
+               "  set REG VALUE...   get REG [COUNT]   fault SPEC [delay=MS] [byte=N] [xor=MASK]\n"
+               "  clear-faults       log               clear-log\n");
 }
 
-bool parseFault(const std::string& text, drivesim::Fault& fault) {
-  using drivesim::FaultKind;
-  static const std::pair<const char*, FaultKind> kinds[] = {
-      {"silence", FaultKind::Silence},       {"other-station", FaultKind::OtherStation},
-      {"bad-crc", FaultKind::BadCrc},        {"short-reply", FaultKind::ShortReply},
-      {"exception", FaultKind::ExceptionReply}, {"late-bytes", FaultKind::LateBytes},
-      {"garbage", FaultKind::Garbage},       {"device-gone", FaultKind::DeviceGone}};
-  std::string name = text.substr(0, text.find(':'));
-  for (auto& [label, kind] : kinds) {
-    if (name != label) continue;
-    fault.kind = kind;
-    fault.times = text.find(':') == std::string::npos ? 1 : std::atoi(text.c_str() + text.find(':') + 1);
-    return fault.times > 0;
+// Lines arrive in pieces; each complete line is one command.
+struct LineReader {
+  int fd = -1;
+  std::string pending;
+};
+
+// Reads what is there; false at end of input.
+bool readCommands(LineReader& reader, drivesim::DriveSim& sim) {
+  char buffer[4096];
+  ssize_t n = ::read(reader.fd, buffer, sizeof buffer);
+  if (n < 0) return errno == EAGAIN || errno == EINTR;
+  if (n == 0) return false;
+  reader.pending.append(buffer, static_cast<size_t>(n));
+  // A line without an end that grows without bound is not a command.
+  if (reader.pending.size() > 1 << 20) reader.pending.clear();
+  for (size_t end; (end = reader.pending.find('\n')) != std::string::npos;) {
+    std::string line = reader.pending.substr(0, end);
+    reader.pending.erase(0, end + 1);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    auto answer = drivesim::RunControlCommand(sim, line);
+    std::printf("%s%s\n", answer.ok ? "" : "error: ", answer.text.c_str());
+    std::fflush(stdout);
   }
-  return false;
+  return true;
+}
+
+// Opens the control FIFO for reading without waiting for a writer. The drive also holds it open
+// for writing, so that a writer that goes away does not leave it at end of file for ever.
+bool openControl(const std::string& path, LineReader& reader, int& keepOpen) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (::mkfifo(path.c_str(), 0600) != 0) return false;
+  } else if (!S_ISFIFO(st.st_mode)) {
+    errno = EEXIST;
+    return false;
+  }
+  reader.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  keepOpen = reader.fd < 0 ? -1 : ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  return reader.fd >= 0 && keepOpen >= 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  drivesim::Options options;
-  // The parameter set starts at the defaults the program's descriptor tables give.
-  for (int reg = 0; reg < PARAM_REG_COUNT; ++reg) options.parameterDefaults.push_back(ParamDefault(reg));
+  drivesim::Options options = drivesim::WithProgramDefaults({});
   std::vector<drivesim::Fault> faults;
+  std::string controlPath;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
@@ -64,9 +99,13 @@ int main(int argc, char** argv) {
       options.baud = std::atol(argv[++i]);
     } else if (arg == "--link" && hasValue) {
       options.linkPath = argv[++i];
+    } else if (arg == "--control" && hasValue) {
+      controlPath = argv[++i];
     } else if (arg == "--fault" && hasValue) {
       drivesim::Fault fault;
-      if (!parseFault(argv[++i], fault)) {
+      std::string error;
+      if (!drivesim::ParseFault(argv[++i], fault, error)) {
+        std::fprintf(stderr, "drivesim: %s\n", error.c_str());
         usage();
         return 2;
       }
@@ -85,12 +124,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "drivesim: %s\n", sim.error().c_str());
     return 1;
   }
+  LineReader control;
+  int controlWriter = -1;
+  if (!controlPath.empty() && !openControl(controlPath, control, controlWriter)) {
+    std::fprintf(stderr, "drivesim: cannot open the control FIFO %s: %s\n", controlPath.c_str(), std::strerror(errno));
+    return 1;
+  }
   for (auto& fault : faults) sim.inject(fault);
   std::printf("%s\n", sim.ptyPath().c_str());
   std::fflush(stdout);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  while (!stopRequested) pause();
+  std::signal(SIGPIPE, SIG_IGN);
+  LineReader input{STDIN_FILENO, {}};
+  while (!stopRequested) {
+    pollfd fds[2] = {{input.fd, POLLIN, 0}, {control.fd, POLLIN, 0}};
+    // A signal ends the wait with EINTR; the time limit only bounds a missed one.
+    if (::poll(fds, 2, 1000) <= 0) continue;
+    // At the end of standard input (started in the background, for example) only the FIFO is left.
+    if (fds[0].revents && !readCommands(input, sim)) input.fd = -1;
+    if (fds[1].revents) readCommands(control, sim);
+  }
   sim.stop();
+  if (control.fd >= 0) ::close(control.fd);
+  if (controlWriter >= 0) ::close(controlWriter);
   return 0;
 }

@@ -1,0 +1,37 @@
+// Run-time control of a simulated drive by text commands, one per line: what the command-line
+// drive reads from its standard input and its control FIFO, and what tests may send in-process.
+//
+//   set REG VALUE...        registers REG, REG+1, ... take the values (decimal, 0x hex, or
+//                           negative for a signed word)
+//   get REG [COUNT]         the values of COUNT registers (default 1), separated by blanks
+//   fault SPEC [delay=MS] [byte=N] [xor=MASK]
+//                           SPEC is KIND[:TIMES][@AFTER]: the fault skips AFTER replies (default
+//                           0), then affects TIMES replies (default 1)
+//   clear-faults            drops every fault not yet applied
+//   log                     the requests received, one line each:
+//                           SECONDS FUNCTION FIRST COUNT [VALUES...]
+//                           (seconds since the drive started; function in hex)
+//   clear-log               empties the request log
+//
+// KIND: silence, other-station, bad-crc, short-reply, exception, late-bytes, garbage,
+// device-gone, alter-byte.
+#pragma once
+
+#include <string>
+
+#include "tools/drivesim/drivesim.h"
+
+namespace drivesim {
+
+struct ControlAnswer {
+  bool ok = false;
+  std::string text;  // "ok", the values asked for, or what was wrong
+};
+
+ControlAnswer RunControlCommand(DriveSim& sim, const std::string& line);
+
+// Parses what follows the word "fault": "SPEC [delay=MS] [byte=N] [xor=MASK]". False, with
+// `error` set, when the text is not a fault.
+bool ParseFault(const std::string& text, Fault& fault, std::string& error);
+
+}  // namespace drivesim
