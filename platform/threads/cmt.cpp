@@ -12,21 +12,39 @@ namespace {
 
 // One registry per kind, each behind its own mutex. The registries are never destroyed:
 // pool threads may still run while the process exits, and must not find them gone.
-// A recursive mutex that knows its owner, so that a release by a thread that does not
-// hold the lock is refused instead of corrupting the mutex.
+//
+// A lock is a recursive ticket lock that knows its owner. Waiters are served in the order they
+// came: a thread that lets go and asks again at once (a poller) queues behind the threads
+// already waiting, so a request of the main thread waits for at most the holder in front of it.
+// A release by a thread that does not hold the lock is refused.
 struct OwnedLock {
-  std::recursive_mutex mutex;
-  std::atomic<std::thread::id> owner{};
-  int depth = 0;  // touched only by the owner
+  std::mutex guard;
+  std::condition_variable turn;
+  unsigned long long nextTicket = 0;  // the next waiter's number
+  unsigned long long serving = 0;     // the number whose turn it is
+  std::thread::id owner{};
+  int depth = 0;
 
   void acquire() {
-    mutex.lock();
-    if (depth++ == 0) owner.store(std::this_thread::get_id());
+    std::unique_lock g(guard);
+    auto me = std::this_thread::get_id();
+    if (owner == me) {
+      ++depth;
+      return;
+    }
+    unsigned long long ticket = nextTicket++;
+    turn.wait(g, [&] { return serving == ticket; });
+    owner = me;
+    depth = 1;
   }
   bool release() {
-    if (owner.load() != std::this_thread::get_id()) return false;
-    if (--depth == 0) owner.store(std::thread::id());
-    mutex.unlock();
+    std::lock_guard g(guard);
+    if (owner != std::this_thread::get_id()) return false;
+    if (--depth == 0) {
+      owner = std::thread::id();
+      ++serving;
+      turn.notify_all();
+    }
     return true;
   }
 };

@@ -1,6 +1,8 @@
 // The Modbus RTU master against the simulated drive over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -233,6 +235,49 @@ TEST_F(Link, TwoThreadsKeepEveryExchangeWhole) {
   EXPECT_EQ(failures[1], 0);
   for (int r = 0; r < 50; ++r) ASSERT_EQ(MBReg[r], 0x1000 + r);
   for (int r = 1000; r < 1050; ++r) ASSERT_EQ(MBReg[r], r * 3);
+}
+
+// A request of the main thread waits for the exchange in progress, not for a poller that takes
+// the lock again the moment it lets go. The drive paces its replies (about 30 ms per exchange),
+// so that the count of the poller's exchanges that reached the drive while the main thread
+// waited says how long it waited.
+TEST(LinkLock, MainThreadRequestWaitsForAtMostTheExchangeInProgress) {
+  if (MbLock == 0) CmtNewLock("", 0, &MbLock);
+  drivesim::Options options;
+  options.pace = true;
+  DriveSim sim(options);
+  ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
+  ASSERT_EQ(SetComTime(kPort, 2.0), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> pollerFailures{0};
+  std::thread poller([&] {
+    while (!stop)
+      if (MB_Read_Thread(kPort, kStation, 0, 50) != MBERR_OK) ++pollerFailures;
+  });
+  auto pollerRequests = [](const std::vector<drivesim::LoggedRequest>& log, size_t end) {
+    return std::count_if(log.begin(), log.begin() + static_cast<long>(end), [](auto& r) { return r.first == 0; });
+  };
+  long worst = 0;
+  for (uint16_t trial = 0; trial < 5; ++trial) {
+    // Let the poller get going first, so that the main thread's request meets a busy lock.
+    while (pollerRequests(sim.requestLog(), sim.requestLog().size()) < 2 * (trial + 1)) std::this_thread::yield();
+    auto before = sim.requestLog();
+    long pollerBefore = pollerRequests(before, before.size());
+    uint16_t reg = static_cast<uint16_t>(1000 + trial);
+    ASSERT_EQ(MB_Read(kPort, kStation, reg, 1), MBERR_OK);
+    auto log = sim.requestLog();
+    auto mine = std::find_if(log.begin(), log.end(), [&](auto& r) { return r.first == reg; });
+    ASSERT_NE(mine, log.end());
+    long overtaken = pollerRequests(log, static_cast<size_t>(mine - log.begin())) - pollerBefore;
+    worst = std::max(worst, overtaken);
+  }
+  stop = true;
+  poller.join();
+  CloseCom(kPort);
+  EXPECT_EQ(pollerFailures.load(), 0);
+  // One exchange may be under way and one more may queue before the main thread's does; more
+  // means the poller overtook it.
+  EXPECT_LE(worst, 3) << "poller exchanges that went out while the main thread's request waited";
 }
 
 }  // namespace
