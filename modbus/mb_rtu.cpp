@@ -1,5 +1,6 @@
 // The Modbus RTU master: one request and its reply per call, under MbLock.
 #include <array>
+#include <chrono>
 
 #include "modbus/mb_console.h"
 #include "modbus/modbus.h"
@@ -59,8 +60,12 @@ int appendCrc(int length) {
   return length + 2;
 }
 
-// Set under MbLock when a request failed: the rest of its reply, or more noise, may still come.
+using Clock = std::chrono::steady_clock;
+
+// Set under MbLock when a request failed: the rest of its reply, a reply that missed its
+// time-out, or more noise may still come. failedAt is when that request ended.
 bool replyMayStillCome = false;
+Clock::time_point failedAt;
 
 // Runs one request under MbLock and remembers whether it failed.
 template <typename Request>
@@ -68,15 +73,41 @@ MbResult underLock(Request request) {
   MbLockGuard lock;
   MbResult result = request();
   replyMayStillCome = result != MBERR_OK;
+  if (replyMayStillCome) failedAt = Clock::now();
   return result;
+}
+
+// A line that keeps talking is given up on after this many windows: what is queued is dropped
+// and the request goes out.
+constexpr int kQuietWindowsAtMost = 4;
+
+// After a failed request, waits until the line has been quiet for one reply time-out since it
+// ended, dropping whatever comes meanwhile. A drive that answers later than the time-out would
+// otherwise have its late reply read as the reply to the next request: of the same length, from
+// the right station, with a right CRC, it would pass every check and be stored as that request's
+// data. When a whole time-out has already passed, the queue holds all a late reply could have
+// brought, and dropping it is enough.
+void waitForQuietLine(int port) {
+  double seconds = 0;
+  if (GetComTime(port, &seconds) != 0) return;
+  auto window = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  if (Clock::now() - failedAt >= window) {
+    FlushInQ(port);
+    return;
+  }
+  // Each read returns after one whole time-out (the buffer is larger than any reply), with what
+  // came meanwhile: nothing means the line was quiet for that long.
+  unsigned char dropped[MB_RX_BUF_SIZE];
+  for (int windows = 0; windows < kQuietWindowsAtMost; ++windows)
+    if (ComRd(port, dropped, sizeof dropped) <= 0) return;
+  FlushInQ(port);
 }
 
 // Sends the request in MbTxBuf and reads a reply of `expected` bytes into MbRxBuf; the
 // common steps of every request. MBERR_OK means `expected` bytes have arrived.
 MbResult exchange(int port, int requestLength, int expected, bool trace) {
-  // Bytes of an earlier reply that came after its time-out must not pass for this reply. Only
-  // a failed request can leave such bytes behind, so a run of good ones costs no flush.
-  if (replyMayStillCome) FlushInQ(port);
+  // Only a failed request can leave bytes behind, so a run of good ones costs no wait.
+  if (replyMayStillCome) waitForQuietLine(port);
   if (ComWrt(port, MbTxBuf, requestLength) < 0) return MBERR_COM_ERROR;
   if (trace) {
     PrintModbusTxMsg(MbTxBuf, MbTraceText, requestLength);
@@ -93,6 +124,12 @@ MbResult exchange(int port, int requestLength, int expected, bool trace) {
   return got < expected ? MBERR_DATA_LOST : MBERR_OK;
 }
 
+// The CRC at the end of the reply in MbRxBuf, `length` bytes long, matches its other bytes.
+bool replyCrcMatches(int length) {
+  uint16_t crc = Funct_CRC16(MbRxBuf, static_cast<uint16_t>(length - 2));
+  return MbRxBuf[length - 1] == (crc >> 8) && MbRxBuf[length - 2] == (crc & 0xFF);
+}
+
 bool insideImage(uint16_t first, uint16_t count, int maxCount) {
   return count <= maxCount && first + count <= MBREG_COUNT;
 }
@@ -105,8 +142,7 @@ MbResult readRegisters(int port, uint16_t slave, uint16_t first, uint16_t count,
     if (MbResult r = exchange(port, length, expected, trace); r != MBERR_OK) return r;
     // The function code and byte count are not looked at: address and CRC decide.
     if (MbRxBuf[0] != (slave & 0xFF)) return MBERR_BAD_ADDRESS;
-    uint16_t crc = Funct_CRC16(MbRxBuf, static_cast<uint16_t>(expected - 2));
-    if (MbRxBuf[expected - 1] != (crc >> 8) || MbRxBuf[expected - 2] != (crc & 0xFF)) return MBERR_CRC_ERROR;
+    if (!replyCrcMatches(expected)) return MBERR_CRC_ERROR;
     // Each word is atomic for the readers on other threads; no ordering among them is needed.
     for (int k = 0; k < count; ++k)
       MBReg[first + k].store(static_cast<uint16_t>(MbRxBuf[3 + 2 * k] << 8 | MbRxBuf[4 + 2 * k]),
@@ -135,14 +171,36 @@ MbResult MB_WriteSigle(int port, uint16_t slave, uint16_t reg, uint16_t value) {
   });
 }
 
-MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16_t count) {
+namespace {
+
+// The words come from `words`, or from the image when it is null; either way they are copied
+// into the request under the lock.
+MbResult writeMultiple(int port, uint16_t slave, uint16_t firstRegister, uint16_t count, const uint16_t* words) {
   if (!insideImage(firstRegister, count, MB_MAX_WRITE_COUNT)) return MBERR_BAD_REQUEST;
   return underLock([&] {
     int length = putHead(slave, 0x10, firstRegister, count);
     MbTxBuf[length++] = static_cast<unsigned char>((2 * count) & 0xFF);
-    for (int k = 0; k < count; ++k, length += 2) putWord(MbTxBuf + length, MBReg[firstRegister + k]);
+    for (int k = 0; k < count; ++k, length += 2)
+      putWord(MbTxBuf + length, words ? words[k] : MBReg[firstRegister + k].load(std::memory_order_relaxed));
     length = appendCrc(length);
-    // Any 8 bytes will do: only their number is judged.
-    return exchange(port, length, 8, true);
+    if (MbResult r = exchange(port, length, 8, true); r != MBERR_OK) return r;
+    // The reply echoes station, function, first register and count, with its own CRC: checked
+    // as the other requests' replies are, so that another station's reply or noise does not
+    // count as written.
+    if (MbRxBuf[0] != (slave & 0xFF)) return MBERR_BAD_ADDRESS;
+    if (!replyCrcMatches(8)) return MBERR_CRC_ERROR;
+    for (int i = 1; i < 6; ++i)
+      if (MbRxBuf[i] != MbTxBuf[i]) return MBERR_CRC_ERROR;
+    return MBERR_OK;
   });
+}
+
+}  // namespace
+
+MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16_t count) {
+  return writeMultiple(port, slave, firstRegister, count, nullptr);
+}
+
+MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16_t count, const uint16_t* words) {
+  return words ? writeMultiple(port, slave, firstRegister, count, words) : MBERR_BAD_REQUEST;
 }

@@ -50,7 +50,11 @@ uint16_t Funct_CRC16(const unsigned char* bytes, uint16_t length);
 MbResult MB_Read(int port, uint16_t slave, uint16_t firstRegister, uint16_t count);
 MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16_t count);
 MbResult MB_WriteSigle(int port, uint16_t slave, uint16_t reg, uint16_t value);
+// Sends MBReg[first] to MBReg[first + count - 1] as they are when the request is built. A caller
+// whose words a poller's read may overwrite in the image meanwhile passes them instead (the
+// second form; a null `words` is refused unsent); it may still mirror them into the image.
 MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16_t count);
+MbResult MB_WriteMulReg(int port, uint16_t slave, uint16_t firstRegister, uint16_t count, const uint16_t* words);
 
 // The result's text in the user interface's language; on MBERR_COM_ERROR it also closes the
 // port, marks the link down and switches the connect toggle off.

@@ -66,9 +66,11 @@ int Modbus06TestCB(int, int, int event, void*, int, int) {
     if (reg > MBREG_COUNT - 2) {
       result = MBERR_BAD_REQUEST;
     } else {
+      // The words are sent as given: a poller's read may overwrite the image before the send.
+      const uint16_t words[2] = {low, high};
       MBReg[reg] = low;
       MBReg[reg + 1] = high;
-      result = MB_WriteMulReg(ComPortNum, station, reg, 2);
+      result = MB_WriteMulReg(ComPortNum, station, reg, 2, words);
     }
   } else {
     return 0;

@@ -155,7 +155,7 @@ TEST_F(Link, SingleWriteNeedsAnExactEcho) {
   EXPECT_EQ(MB_WriteSigle(kPort, kStation, 1213, 0), MBERR_DATA_LOST);
 }
 
-TEST_F(Link, MultipleWriteSendsTheImageAndTakesAnyEightBytes) {
+TEST_F(Link, MultipleWriteSendsTheImage) {
   for (int k = 0; k < 20; ++k) MBReg[600 + k] = static_cast<uint16_t>(0xA000 + k);
   ASSERT_EQ(MB_WriteMulReg(kPort, kStation, 600, 20), MBERR_OK);
   for (int k = 0; k < 20; ++k) EXPECT_EQ(sim.reg(600 + k), 0xA000 + k);
@@ -164,13 +164,73 @@ TEST_F(Link, MultipleWriteSendsTheImageAndTakesAnyEightBytes) {
   EXPECT_EQ(request[6], 40);
   EXPECT_EQ(request[7], 0xA0);
   EXPECT_EQ(request[8], 0x00);
+}
 
-  sim.inject({FaultKind::Garbage});
-  EXPECT_EQ(MB_WriteMulReg(kPort, kStation, 600, 2), MBERR_OK);
-  sim.inject({FaultKind::ExceptionReply});
-  EXPECT_EQ(MB_WriteMulReg(kPort, kStation, 600, 2), MBERR_DATA_LOST);
-  sim.inject({FaultKind::Silence});
-  EXPECT_EQ(MB_WriteMulReg(kPort, kStation, 600, 2), MBERR_TIMEOUT);
+// The reply of a multiple write is judged like the others': only the echo of this station's
+// request, with a right CRC, means the words were written.
+TEST_F(Link, MultipleWriteChecksItsReply) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    MbResult expected;
+  };
+  const Case cases[] = {
+      {"another station, right CRC", {FaultKind::OtherStation}, MBERR_BAD_ADDRESS},
+      {"bad CRC", {FaultKind::BadCrc}, MBERR_CRC_ERROR},
+      {"garbage", {FaultKind::Garbage}, MBERR_BAD_ADDRESS},
+      {"other function, right CRC", {FaultKind::AlterByte, 1, 0, 1, 0x01}, MBERR_CRC_ERROR},
+      {"other first register, right CRC", {FaultKind::AlterByte, 1, 0, 3, 0x01}, MBERR_CRC_ERROR},
+      {"other count, right CRC", {FaultKind::AlterByte, 1, 0, 5, 0x01}, MBERR_CRC_ERROR},
+      {"exception reply", {FaultKind::ExceptionReply}, MBERR_DATA_LOST},
+      {"short reply", {FaultKind::ShortReply}, MBERR_DATA_LOST},
+      {"silent drive", {FaultKind::Silence}, MBERR_TIMEOUT},
+  };
+  const uint16_t words[2] = {0x0102, 0x0304};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.inject(c.fault);
+    EXPECT_EQ(MB_WriteMulReg(kPort, kStation, 600, 2, words), c.expected);
+    EXPECT_EQ(MB_WriteMulReg(kPort, kStation, 600, 2, words), MBERR_OK) << "the next write works again";
+  }
+}
+
+// The words sent are the caller's even while a poller keeps reading the same registers into the
+// image: its reads would otherwise put the drive's old values back between the caller's store
+// and the send.
+TEST_F(Link, MultipleWriteSendsTheCallersWordsWhileAPollerReadsThem) {
+  std::atomic<bool> stop{false};
+  std::thread poller([&] {
+    while (!stop) MB_Read_Thread(kPort, kStation, 600, 20);
+  });
+  int wrong = 0;
+  for (uint16_t round = 1; round <= 30; ++round) {
+    uint16_t words[20];
+    for (int k = 0; k < 20; ++k) {
+      words[k] = static_cast<uint16_t>(round * 100 + k);
+      MBReg[600 + k] = words[k];  // mirrored, as callers do
+    }
+    ASSERT_EQ(MB_WriteMulReg(kPort, kStation, 600, 20, words), MBERR_OK);
+    for (int k = 0; k < 20; ++k)
+      if (sim.reg(600 + k) != words[k]) ++wrong;
+  }
+  stop = true;
+  poller.join();
+  EXPECT_EQ(wrong, 0) << "registers the drive got with other values than the caller's";
+}
+
+// A drive that answers later than the time-out: each late reply has the length of the next
+// read's reply and would pass all its checks. The next read waits for the line to go quiet
+// first, so none stores the previous read's values.
+TEST_F(Link, ALateReplyIsNeverTakenForTheNextOne) {
+  ASSERT_EQ(SetComTime(kPort, 0.2), 0);
+  sim.inject({FaultKind::LateBytes, 3, 300});
+  std::vector<MbResult> results;
+  for (uint16_t reg = 50; reg < 54; ++reg) {
+    MBReg[reg] = 0xEEEE;
+    results.push_back(MB_Read(kPort, kStation, reg, 1));
+    EXPECT_EQ(MBReg[reg], results.back() == MBERR_OK ? 0x1000 + reg : 0xEEEE) << "register " << reg;
+  }
+  EXPECT_EQ(results, (std::vector<MbResult>{MBERR_TIMEOUT, MBERR_TIMEOUT, MBERR_TIMEOUT, MBERR_OK}));
 }
 
 // A request that leaves the image or would not fit a frame buffer is refused before anything
@@ -181,6 +241,7 @@ TEST_F(Link, RequestsOutsideTheImageOrBuffersAreRefusedUnsent) {
   EXPECT_EQ(MB_Read_Thread(kPort, kStation, 0, MB_MAX_READ_COUNT + 1), MBERR_BAD_REQUEST);
   EXPECT_EQ(MB_WriteMulReg(kPort, kStation, MBREG_COUNT - 1, 2), MBERR_BAD_REQUEST);
   EXPECT_EQ(MB_WriteMulReg(kPort, kStation, 0, MB_MAX_WRITE_COUNT + 1), MBERR_BAD_REQUEST);
+  EXPECT_EQ(MB_WriteMulReg(kPort, kStation, 0, 1, nullptr), MBERR_BAD_REQUEST);
   EXPECT_EQ(sim.requestCount(), before);
 
   // The limits themselves are sent.

@@ -1,8 +1,10 @@
 // The Modbus read and write test panels against the simulated drive on a pseudo-terminal: what
 // each request sends, what the console lists, and what happens without a link, on a time-out
 // and for a range the register image cannot hold.
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -115,6 +117,22 @@ TEST_F(TestPanels, WriteSendsOneRegisterOrALowHighPairInOneRequest) {
     EXPECT_TRUE(startsWith(frame(lines[1]), "TX:")) << lines[1];
     ResetTextBox(MainPanel, MAIN_CONSOLE, "");
   }
+}
+
+// A poller reading the same registers meanwhile does not change what a pair write sends.
+TEST_F(TestPanels, PairWriteSendsTheEnteredValueWhileAPollerReadsTheRegisters) {
+  std::atomic<bool> stop{false};
+  std::thread poller([&] {
+    while (!stop) MB_Read_Thread(kPort, 1, 700, 2);
+  });
+  int wrong = 0;
+  for (int value = 1; value <= 20; ++value) {
+    ASSERT_EQ(write(700, value * 65536 + value, 2), 0);
+    if (sim.reg(700) != value || sim.reg(701) != value) ++wrong;
+  }
+  stop = true;
+  poller.join();
+  EXPECT_EQ(wrong, 0) << "writes that sent something else than the value entered";
 }
 
 TEST_F(TestPanels, NothingIsSentWithTheLinkClosed) {
