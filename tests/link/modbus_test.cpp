@@ -198,6 +198,7 @@ TEST_F(Link, MultipleWriteChecksItsReply) {
 // image: its reads would otherwise put the drive's old values back between the caller's store
 // and the send.
 TEST_F(Link, MultipleWriteSendsTheCallersWordsWhileAPollerReadsThem) {
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   std::atomic<bool> stop{false};
   std::thread poller([&] {
     while (!stop) MB_Read_Thread(kPort, kStation, 600, 20);
