@@ -76,6 +76,7 @@ TEST(Trace, ThreeUpperCaseCharactersPerByte) {
 }
 
 TEST_F(Link, ReadSendsTheFrameAndStoresExactlyTheRegistersAsked) {
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   fillImage(0, 20, 0xEEEE);
   ASSERT_EQ(MB_Read(kPort, kStation, 0, 1), MBERR_OK);
   EXPECT_EQ(sim.lastRequest(), (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
@@ -156,6 +157,7 @@ TEST_F(Link, SingleWriteNeedsAnExactEcho) {
 }
 
 TEST_F(Link, MultipleWriteSendsTheImage) {
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   for (int k = 0; k < 20; ++k) MBReg[600 + k] = static_cast<uint16_t>(0xA000 + k);
   ASSERT_EQ(MB_WriteMulReg(kPort, kStation, 600, 20), MBERR_OK);
   for (int k = 0; k < 20; ++k) EXPECT_EQ(sim.reg(600 + k), 0xA000 + k);
@@ -237,6 +239,7 @@ TEST_F(Link, ALateReplyIsNeverTakenForTheNextOne) {
 // A request that leaves the image or would not fit a frame buffer is refused before anything
 // is sent.
 TEST_F(Link, RequestsOutsideTheImageOrBuffersAreRefusedUnsent) {
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   auto before = sim.requestCount();
   EXPECT_EQ(MB_Read(kPort, kStation, MBREG_COUNT - 1, 2), MBERR_BAD_REQUEST);
   EXPECT_EQ(MB_Read_Thread(kPort, kStation, 0, MB_MAX_READ_COUNT + 1), MBERR_BAD_REQUEST);
@@ -280,6 +283,7 @@ TEST_F(Link, VanishedDeviceIsAPortError) {
 // Two threads requesting at once: every exchange stays whole, so every one succeeds and stores
 // the values of its own registers.
 TEST_F(Link, TwoThreadsKeepEveryExchangeWhole) {
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   for (int r = 1000; r < 1100; ++r) sim.setReg(r, static_cast<uint16_t>(r * 3));
   int failures[2] = {0, 0};
   auto worker = [&](int index, int first, bool traced) {
