@@ -94,9 +94,12 @@ int CanObjectWriteButton(int panel, int control, int event, void* callbackData, 
   }
   MbResult result;
   if (CoIs32Bit(static_cast<uint16_t>(t))) {
-    MBReg[a] = static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF);
-    MBReg[a + 1] = static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16);
-    result = MB_WriteMulReg(ComPortNum, static_cast<uint16_t>(SlaveAddr), a, 2);
+    // The words are sent as given: a poller's read may overwrite the image before the send.
+    const uint16_t words[2] = {static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF),
+                               static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16)};
+    MBReg[a] = words[0];
+    MBReg[a + 1] = words[1];
+    result = MB_WriteMulReg(ComPortNum, static_cast<uint16_t>(SlaveAddr), a, 2, words);
   } else {
     result = MB_WriteSigle(ComPortNum, static_cast<uint16_t>(SlaveAddr), a, static_cast<uint16_t>(v));
   }
