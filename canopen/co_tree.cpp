@@ -131,6 +131,14 @@ int CanOpenParaTree(int panel, int control, int event, void* callbackData, int e
 }
 TORVEXA_CALLBACK(CanOpenParaTree);
 
+// The close box of the dictionary panel and of its write dialog hides the panel, as their Close
+// buttons do.
+int CanOpenPanelCB(int panel, int event, void* callbackData, int eventData1, int eventData2) {
+  if (event == EVENT_CLOSE) HidePanel(panel);
+  return 0;
+}
+TORVEXA_CALLBACK(CanOpenPanelCB);
+
 int CanOpenForm_ButtonClick(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
   if (event != EVENT_COMMIT) return 0;
   if (control == CANOPEN_CLOSE) HidePanel(CanOpenPanel);

@@ -207,7 +207,7 @@ TEST_F(DictionaryPanel, BusTakenByAnotherOperation) {
   EXPECT_EQ(BusBusy.load(), 1) << "left to its holder";
 }
 
-TEST_F(DictionaryPanel, DoubleClickOpensTheWriteDialogForWritableRows) {
+TEST_F(DictionaryPanel, DoubleClickOpensTheWriteDialogAndTheCloseBoxesHide) {
   ASSERT_EQ(CanOpenTreeLoad(), 0);
   ASSERT_EQ(readAll(), 0);
   DisplayPanel(CanOpenWritePanel);
@@ -230,9 +230,17 @@ TEST_F(DictionaryPanel, DoubleClickOpensTheWriteDialogForWritableRows) {
   CallCtrlCallback(CanOpenPanel, CANOPEN_TREE, EVENT_LEFT_DOUBLE_CLICK, 5000, 20, &ret);
   EXPECT_FALSE(shown(CanOpenWritePanel));
 
-  DisplayPanel(CanOpenWritePanel);
-  ASSERT_EQ(hl::Press(CanOpenWritePanel, COWRITE_CLOSE), 0);
-  EXPECT_FALSE(shown(CanOpenWritePanel));
+  // The Close buttons and the close boxes hide the dialog and the panel.
+  for (auto close : {+[] { return hl::Press(CanOpenWritePanel, COWRITE_CLOSE); }, +[] { return hl::Close(CanOpenWritePanel); }}) {
+    DisplayPanel(CanOpenWritePanel);
+    ASSERT_EQ(close(), 0);
+    EXPECT_FALSE(shown(CanOpenWritePanel));
+  }
+  for (auto close : {+[] { return hl::Press(CanOpenPanel, CANOPEN_CLOSE); }, +[] { return hl::Close(CanOpenPanel); }}) {
+    DisplayPanel(CanOpenPanel);
+    ASSERT_EQ(close(), 0);
+    EXPECT_FALSE(shown(CanOpenPanel));
+  }
 }
 
 TEST_F(DictionaryPanel, WritesOfEveryTypeReadBack) {
