@@ -134,7 +134,7 @@ bool insideImage(uint16_t first, uint16_t count, int maxCount) {
   return count <= maxCount && first + count <= MBREG_COUNT;
 }
 
-MbResult readRegisters(int port, uint16_t slave, uint16_t first, uint16_t count, bool trace) {
+MbResult readRegisters(int port, uint16_t slave, uint16_t first, uint16_t count, bool trace, uint16_t* words) {
   if (!insideImage(first, count, MB_MAX_READ_COUNT)) return MBERR_BAD_REQUEST;
   return underLock([&] {
     int length = appendCrc(putHead(slave, 0x03, first, count));
@@ -144,21 +144,23 @@ MbResult readRegisters(int port, uint16_t slave, uint16_t first, uint16_t count,
     if (MbRxBuf[0] != (slave & 0xFF)) return MBERR_BAD_ADDRESS;
     if (!replyCrcMatches(expected)) return MBERR_CRC_ERROR;
     // Each word is atomic for the readers on other threads; no ordering among them is needed.
-    for (int k = 0; k < count; ++k)
-      MBReg[first + k].store(static_cast<uint16_t>(MbRxBuf[3 + 2 * k] << 8 | MbRxBuf[4 + 2 * k]),
-                             std::memory_order_relaxed);
+    for (int k = 0; k < count; ++k) {
+      const auto word = static_cast<uint16_t>(MbRxBuf[3 + 2 * k] << 8 | MbRxBuf[4 + 2 * k]);
+      MBReg[first + k].store(word, std::memory_order_relaxed);
+      if (words) words[k] = word;
+    }
     return MBERR_OK;
   });
 }
 
 }  // namespace
 
-MbResult MB_Read(int port, uint16_t slave, uint16_t firstRegister, uint16_t count) {
-  return readRegisters(port, slave, firstRegister, count, true);
+MbResult MB_Read(int port, uint16_t slave, uint16_t firstRegister, uint16_t count, uint16_t* words) {
+  return readRegisters(port, slave, firstRegister, count, true, words);
 }
 
-MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16_t count) {
-  return readRegisters(port, slave, firstRegister, count, false);
+MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16_t count, uint16_t* words) {
+  return readRegisters(port, slave, firstRegister, count, false, words);
 }
 
 MbResult MB_WriteSigle(int port, uint16_t slave, uint16_t reg, uint16_t value) {

@@ -47,8 +47,12 @@ extern char MbTraceText[3 * MB_RX_BUF_SIZE + 4];
 
 uint16_t Funct_CRC16(const unsigned char* bytes, uint16_t length);
 
-MbResult MB_Read(int port, uint16_t slave, uint16_t firstRegister, uint16_t count);
-MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16_t count);
+// A read also copies the reply's words into `words` (room for `count`) when it is given, so
+// that the caller decodes its own reply: other threads may store into MBReg meanwhile, and a
+// 32-bit value joined from the image could take its two halves from two different replies.
+MbResult MB_Read(int port, uint16_t slave, uint16_t firstRegister, uint16_t count, uint16_t* words = nullptr);
+MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16_t count,
+                        uint16_t* words = nullptr);
 MbResult MB_WriteSigle(int port, uint16_t slave, uint16_t reg, uint16_t value);
 // Sends MBReg[first] to MBReg[first + count - 1] as they are when the request is built. A caller
 // whose words a poller's read may overwrite in the image meanwhile passes them instead (the

@@ -186,6 +186,25 @@ class Reader {
           c->table->rows.push_back(std::move(row));
           c->table->rowHeights.push_back(c->table->defaultRowHeight);
         }
+        // A column's "values" fill its first cells, one per row, separated by ";".
+        int column = 0;
+        for (pugi::xml_node col : n.children("column")) {
+          std::string rest = col.attribute("values").as_string();
+          for (int r = 0; r < rows && !rest.empty(); ++r) {
+            const std::size_t end = rest.find(';');
+            const std::string text = rest.substr(0, end);
+            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+            TableCell& cell = c->table->rows[r][column];
+            if (cell.dataType == VAL_STRING || cell.cellType == VAL_CELL_STRING) {
+              cell.value.text = text;
+            } else if (double v = 0; parseNumber(text, &v)) {
+              cell.value.number = coerce(cell.dataType, v);
+            } else {
+              return fail(UIE_BAD_FILE_FORMAT, at, "column value \"" + text + "\" is not a number");
+            }
+          }
+          ++column;
+        }
       }
       if (c->kind == CTRL_TREE) {
         c->treeColumns = 1;
