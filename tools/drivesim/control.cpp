@@ -133,6 +133,8 @@ bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
   return true;
 }
 
+bool ParseNumber(const std::string& text, long lo, long hi, long& value) { return parseNumber(text, lo, hi, value); }
+
 ControlAnswer RunControlCommand(DriveSim& sim, const std::string& line) {
   auto w = words(line);
   if (w.empty()) return fail("empty command");
@@ -155,6 +157,7 @@ ControlAnswer RunControlCommand(DriveSim& sim, const std::string& line) {
     sim.clearRequestLog();
     return done();
   }
+  if (auto answer = RunSignalCommand(sim, w)) return *answer;
   return fail("unknown command: " + line);
 }
 

@@ -12,12 +12,20 @@
 //                           SECONDS FUNCTION FIRST COUNT [VALUES...]
 //                           (seconds since the drive started; function in hex)
 //   clear-log               empties the request log
+//   inputs BITS, outputs BITS
+//                           the input word (1319) and the output word (1320)
+//   encoder BITS            the 32-bit encoder status (1325 low word, 1326)
+//   alarm CODE              the alarm code (1336); a new alarm is also logged in the fault history
+//   pin REG VALUE           holds a register at a value whatever the motor model computes
+//   unpin                   lets every pinned register go
 //
 // KIND: silence, other-station, bad-crc, short-reply, exception, late-bytes, garbage,
 // device-gone, alter-byte.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/drivesim/drivesim.h"
 
@@ -29,6 +37,13 @@ struct ControlAnswer {
 };
 
 ControlAnswer RunControlCommand(DriveSim& sim, const std::string& line);
+
+// The commands of the drive's signals (drive_state.cpp), given the command's words; nothing when
+// the first word is none of them.
+std::optional<ControlAnswer> RunSignalCommand(DriveSim& sim, const std::vector<std::string>& words);
+
+// A whole number in [lo, hi], decimal or with 0x; nothing may follow it.
+bool ParseNumber(const std::string& text, long lo, long hi, long& value);
 
 // Parses what follows the word "fault": "SPEC [delay=MS] [byte=N] [xor=MASK]". False, with
 // `error` set, when the text is not a fault.

@@ -85,16 +85,8 @@ void DriveSim::presetRegisters() {
   std::copy_n(options_.parameterDefaults.begin(), n, regs);
   regs[1] = options_.modelCode;
   regs[2] = options_.firmware;
-  // A few faults in the history: code, then alarm context (bus voltage, speed, current, ...).
-  const uint16_t codes[] = {12, 5, 31};
-  for (int r = 0; r < 3; ++r) {
-    uint16_t* rec = regs + kFaultHistory + 10 * r;
-    rec[0] = codes[r];
-    rec[1] = static_cast<uint16_t>(3100 + 10 * r);
-    rec[2] = static_cast<uint16_t>(1500 - 100 * r);
-    rec[3] = static_cast<uint16_t>(80 + r);
-  }
   regs[kStatus + 24] = 3110;  // DC bus 311.0 V
+  presetFaultHistory();
 }
 
 bool DriveSim::start() {
@@ -431,7 +423,10 @@ void DriveSim::tick() {
 }
 
 // Called under mutex_ on every tick and before each request; see drivesim.h.
-void DriveSim::advance(double dt) { updateStatus(dt); }
+void DriveSim::advance(double dt) {
+  updateStatus(dt);
+  applyPins();
+}
 
 // Called under mutex_ after a write has been stored; see drivesim.h.
 void DriveSim::afterWrite(int first, int count) {

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace drivesim {
@@ -104,6 +105,17 @@ class DriveSim {
   void setReg(int n, uint16_t value);
   void setRegs(int first, const std::vector<uint16_t>& values);
 
+  // Inputs, outputs, encoder bits, alarms and the fault history (drive_state.cpp).
+  void setInputs(uint16_t bits);         // register 1319, one bit per input
+  void setOutputs(uint16_t bits);        // register 1320, one bit per output
+  void setEncoderStatus(uint32_t bits);  // registers 1325 (low word) and 1326
+  // Register 1336. A new alarm (not 0, not the one standing) is also logged as the newest record
+  // of the fault history, with the status of the moment; the oldest record is dropped.
+  void setAlarm(uint16_t code);
+  // Holds a register at a value whatever the motor model computes, until unpinRegisters().
+  void pinRegister(int n, uint16_t value);
+  void unpinRegisters();
+
   // The last request addressed to this station, as received (CRC included).
   std::vector<uint8_t> lastRequest() const;
   uint64_t requestCount() const { return requests_.load(); }
@@ -130,6 +142,9 @@ class DriveSim {
   void fillCurrentStep();
   void updateStatus(double dt);
   void presetRegisters();
+  void presetFaultHistory();  // called under mutex_ or before the start, like the two below
+  void logFault(uint16_t code);
+  void applyPins();
   bool sendBytes(const std::vector<uint8_t>& bytes, bool paced, double extraWireBytes);
   bool sleepMs(int ms);  // false when stopping
   void dropDevice();
@@ -171,6 +186,7 @@ class DriveSim {
   double commandPosition_ = 0;
   std::chrono::steady_clock::time_point lastTick_{};
   int captureCount_ = 0;
+  std::vector<std::pair<int, uint16_t>> pins_;  // registers held by pinRegister
 };
 
 // How often the serving thread calls advance() while no request comes.

@@ -25,6 +25,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: drivesim [--station N] [--model CODE] [--firmware VERSION] [--baud RATE]\n"
                "                [--pace] [--link PATH] [--control PATH] [--fault SPEC]...\n"
+               "                [--inputs BITS] [--outputs BITS] [--encoder BITS] [--alarm CODE]\n"
+               "                [--pin REG=VALUE]...\n"
                "Serves a simulated servo drive (Modbus RTU slave) on a pseudo-terminal and prints its path.\n"
                "--link PATH     also make PATH a symbolic link to the pseudo-terminal\n"
                "--control PATH  read control commands from the FIFO at PATH (made when missing)\n"
@@ -32,9 +34,15 @@ void usage() {
                "--fault SPEC    KIND[:TIMES][@AFTER]: skip AFTER replies, then fail TIMES (default 1);\n"
                "                KIND is silence, other-station, bad-crc, short-reply, exception,\n"
                "                late-bytes, garbage, device-gone or alter-byte\n"
+               "--inputs, --outputs, --encoder BITS\n"
+               "                the input word (1319), output word (1320), encoder status (1325, 1326)\n"
+               "--alarm CODE    raise an alarm (1336), logged in the fault history\n"
+               "--pin REG=VALUE hold a register at a value whatever the motor does\n"
                "Control commands (standard input and the FIFO), answered on standard output:\n"
                "  set REG VALUE...   get REG [COUNT]   fault SPEC [delay=MS] [byte=N] [xor=MASK]\n"
-               "  clear-faults       log               clear-log\n");
+               "  clear-faults       log               clear-log\n"
+               "  inputs BITS        outputs BITS      encoder BITS      alarm CODE\n"
+               "  pin REG VALUE      unpin\n");
 }
 
 // Lines arrive in pieces; each complete line is one command.
@@ -84,6 +92,8 @@ int main(int argc, char** argv) {
   drivesim::Options options = drivesim::WithProgramDefaults({});
   std::vector<drivesim::Fault> faults;
   std::string controlPath;
+  // The drive's signals, set by their control commands once it is up.
+  std::vector<std::string> signalCommands;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
@@ -101,6 +111,12 @@ int main(int argc, char** argv) {
       options.linkPath = argv[++i];
     } else if (arg == "--control" && hasValue) {
       controlPath = argv[++i];
+    } else if ((arg == "--inputs" || arg == "--outputs" || arg == "--encoder" || arg == "--alarm") && hasValue) {
+      signalCommands.push_back(arg.substr(2) + " " + argv[++i]);
+    } else if (arg == "--pin" && hasValue) {
+      std::string spec = argv[++i];
+      const auto eq = spec.find('=');
+      signalCommands.push_back("pin " + (eq == std::string::npos ? spec : spec.substr(0, eq) + " " + spec.substr(eq + 1)));
     } else if (arg == "--fault" && hasValue) {
       drivesim::Fault fault;
       std::string error;
@@ -123,6 +139,14 @@ int main(int argc, char** argv) {
   if (!sim.start()) {
     std::fprintf(stderr, "drivesim: %s\n", sim.error().c_str());
     return 1;
+  }
+  for (const std::string& command : signalCommands) {
+    auto answer = drivesim::RunControlCommand(sim, command);
+    if (!answer.ok) {
+      std::fprintf(stderr, "drivesim: --%s: %s\n", command.c_str(), answer.text.c_str());
+      usage();
+      return 2;
+    }
   }
   LineReader control;
   int controlWriter = -1;
