@@ -54,6 +54,18 @@ std::vector<double> ticks(int count) {
   return out;
 }
 
+// The tick's request alone, without the panel: what the tick adds to it is the panel's update.
+std::vector<double> readsAlone(int count) {
+  std::vector<double> out;
+  uint16_t words[REG_DRIVE_STATE_COUNT];
+  for (int n = 0; n < count; ++n) {
+    auto start = Clock::now();
+    if (MB_Read_Thread(kPort, 1, REG_DRIVE_STATE, REG_DRIVE_STATE_COUNT, words) != MBERR_OK) return {};
+    out.push_back(seconds(Clock::now() - start));
+  }
+  return out;
+}
+
 std::vector<double> libmodbusReads(const drivesim::DriveSim& sim, int count) {
   std::vector<double> out;
   modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), kBaud, 'N', 8, 1);
@@ -124,6 +136,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   report("tick, line otherwise idle", alone, wire);
+  std::vector<double> reads = readsAlone(count);
+  if (reads.empty()) {
+    std::fprintf(stderr, "a read failed\n");
+    return 1;
+  }
+  report("the tick's read alone", reads, wire);
 
   // A monitor-like worker polls 20 registers back to back, as the live monitor does, holding the
   // request lock for each exchange.
