@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drive_status_fixture.h"
+#include "tools/drivesim/control.h"
 
 namespace {
 
@@ -293,6 +294,33 @@ TEST_F(DriverState, TheCloseButtonAndTheCloseBoxStopTheRefresh) {
     ASSERT_EQ(hl::Advance(2.0), 0);
     EXPECT_EQ(sim.requestCount(), before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What an engineer types into the running drive reaches the panels: signals, a pinned speed and
+// an alarm, which also becomes the newest fault-history record.
+TEST_F(DriverState, TheDrivesControlCommandsReachThePanels) {
+  for (const char* command : {"inputs 0x3", "outputs 0x1", "encoder 0x400000", "pin 1301 0xFFFF", "alarm 9"}) {
+    const auto answer = drivesim::RunControlCommand(sim, command);
+    ASSERT_TRUE(answer.ok) << command << ": " << answer.text;
+  }
+  for (const char* wrong : {"inputs 0x10000", "alarm", "pin 50000 1", "encoder -1"})
+    EXPECT_FALSE(drivesim::RunControlCommand(sim, wrong).ok) << wrong;
+  open();
+  ASSERT_EQ(tick(), 0);
+  EXPECT_EQ(value(DRVINFO_DI_BIT0), 1);
+  EXPECT_EQ(value(DRVINFO_DI_BIT1), 1);
+  EXPECT_EQ(value(DRVINFO_DO_BIT0), 1);
+  EXPECT_EQ(value(DRVINFO_ENC_BIT22), 1);
+  EXPECT_EQ(value(DRVINFO_MOTOR_SPEED), -1);
+  EXPECT_EQ(value(DRVINFO_ALARM), 9);
+  EXPECT_EQ(sim.reg(1400), 9) << "the alarm is the newest fault record";
+  ASSERT_TRUE(drivesim::RunControlCommand(sim, "unpin").ok);
+  ASSERT_EQ(tick(), 0);
+  EXPECT_EQ(value(DRVINFO_MOTOR_SPEED), 0) << "the motor model's own speed again";
 }
 
 }  // namespace
