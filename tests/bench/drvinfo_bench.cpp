@@ -43,13 +43,20 @@ Stats stats(std::vector<double> v) {
   return {v[v.size() / 2], v.back()};
 }
 
+// Monitor requests completed so far (by the worker below, when it runs).
+std::atomic<long> polls{0};
+
 // Ticks of the driver-state timer on this (the main) thread; seconds each, empty on a failure.
-std::vector<double> ticks(int count) {
+// `mostPolls` gets the most monitor requests that ended while one tick ran: a count the machine's
+// load cannot blur, 1 when the tick waited for no more than the exchange in progress.
+std::vector<double> ticks(int count, long* mostPolls = nullptr) {
   std::vector<double> out;
   for (int n = 0; n < count; ++n) {
+    const long before = polls;
     auto start = Clock::now();
     if (GetDrvInfo(MainPanel, MAIN_DRVINFO_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0) != 0) return {};
     out.push_back(seconds(Clock::now() - start));
+    if (mostPolls) *mostPolls = std::max(*mostPolls, polls - before);
   }
   return out;
 }
@@ -146,13 +153,13 @@ int main(int argc, char** argv) {
   // A monitor-like worker polls 20 registers back to back, as the live monitor does, holding the
   // request lock for each exchange.
   std::atomic<bool> stop{false};
-  std::atomic<long> polls{0};
   std::thread monitor([&] {
     while (!stop) {
       if (MB_Read_Thread(kPort, 1, 1000, kMonitorCount) == MBERR_OK) ++polls;
     }
   });
-  std::vector<double> busy = ticks(count);
+  long mostPolls = 0;
+  std::vector<double> busy = ticks(count, &mostPolls);
   stop = true;
   monitor.join();
   CloseCom(kPort);
@@ -163,9 +170,9 @@ int main(int argc, char** argv) {
   }
   report("tick, monitor polling", busy, wire);
   const Stats b = stats(busy);
-  std::printf("  one monitor request is %.2f ms on the wire; the longest wait for the lock was %.2f ms (%.1f requests); "
-              "%ld monitor requests ran\n",
-              ms(monitorWire), ms(b.max - wire), (b.max - wire) / monitorWire, polls.load());
+  std::printf("  one monitor request is %.2f ms on the wire; the longest tick took wire + %.2f ms; at most %ld monitor\n"
+              "  request(s) ended while one tick ran; %ld monitor requests in all\n",
+              ms(monitorWire), ms(b.max - wire), mostPolls, polls.load());
 
   std::vector<double> theirs = libmodbusReads(sim, count);
   if (theirs.empty()) {
