@@ -41,7 +41,9 @@ class DriveStatus : public ::testing::Test {
     LangID = LANGID_EN;
     BusBusy = 0;
     MBReg[REG_DSP_VERSION] = 300;  // start-up's preset
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
+    // Every request of these suites must succeed unless a fault is aimed at it, however loaded the
+    // machine: a generous reply time-out.
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
     ComPortNum = kPort;
     ComConnected = 1;
   }

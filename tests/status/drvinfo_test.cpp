@@ -125,7 +125,7 @@ TEST_F(DriverState, OlderFirmwareDimsFiveLedsThatTicksThenLeaveAlone) {
     options.firmware = c.firmware;
     drivesim::DriveSim drive(options);
     CloseCom(kPort);
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(drive, kPort));
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(drive, kPort, kLoadedReplyTimeout));
     // The firmware reaches the program with a read of the parameter set.
     ASSERT_EQ(MB_Read(kPort, 1, 0, 3), MBERR_OK);
     ASSERT_EQ(MBReg[REG_DSP_VERSION], c.firmware);

@@ -56,7 +56,7 @@ void shoot(void* data) {
   Shots& run = *static_cast<Shots*>(data);
   // Linked as the connection dialog would leave it.
   if (OpenComConfig(kPort, run.drive->ptyPath().c_str(), 38400, 0, 8, 1, 512, 512) == 0) {
-    SetComTime(kPort, 0.5);
+    SetComTime(kPort, 1.0);  // generous: the pictures need the reads to succeed on a loaded machine
     ComPortNum = kPort;
     ComConnected = 1;
   }
