@@ -189,6 +189,21 @@ TEST_F(DictionaryPanel, AFailedReadLeavesNoOldValues) {
   EXPECT_NE(lines[0].find("timeout"), std::string::npos) << lines[0];
   for (int k = 0; k < items(); ++k) EXPECT_EQ(cell(k, 5), "") << cell(k, 0);
 
+  // Failing half-way: the model code and the first four records with a register are read, the
+  // fifth (0x2001) gets no reply. What was read shows; nothing after it shows an old value.
+  sim.setReg(600, 77);
+  sim.setReg(601, 88);
+  ASSERT_EQ(readAll(), 0);
+  ASSERT_EQ(value("0x2001:00"), "88");
+  sim.setReg(600, 78);
+  sim.inject({drivesim::FaultKind::Silence, 1, 0, 1, 0x01, 5});
+  ASSERT_EQ(readAll(), 0);
+  EXPECT_NE(console().at(0).find("timeout"), std::string::npos) << console().at(0);
+  EXPECT_EQ(value("0x1018:02"), "300");
+  EXPECT_EQ(value("0x2000:00"), "78");
+  EXPECT_EQ(value("0x2001:00"), "");
+  EXPECT_EQ(value("0x6041:00"), "");
+
   // Without a link: said so, no success line, and still no values.
   ComConnected = 0;
   ASSERT_EQ(readAll(), 0);
