@@ -187,6 +187,9 @@ TEST_F(Link, MultipleWriteChecksItsReply) {
       {"short reply", {FaultKind::ShortReply}, MBERR_DATA_LOST},
       {"silent drive", {FaultKind::Silence}, MBERR_TIMEOUT},
   };
+  // Each request after a failed one first waits one time-out for a quiet line, so a generous
+  // time-out costs about a second a case; a short one would fail good requests on a loaded machine.
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   const uint16_t words[2] = {0x0102, 0x0304};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,12 +224,14 @@ TEST_F(Link, MultipleWriteSendsTheCallersWordsWhileAPollerReadsThem) {
   EXPECT_EQ(wrong, 0) << "registers the drive got with other values than the caller's";
 }
 
-// A drive that answers later than the time-out: each late reply has the length of the next
-// read's reply and would pass all its checks. The next read waits for the line to go quiet
-// first, so none stores the previous read's values.
+// A drive that answers later than the time-out (600 ms against 400 ms): each late reply has the
+// length of the next read's reply and would pass all its checks. The next read waits for the
+// line to go quiet first, so none stores the previous read's values. The late replies come
+// 200 ms after the time-out and 200 ms before the quiet wait would end, margins that hold on a
+// loaded machine.
 TEST_F(Link, ALateReplyIsNeverTakenForTheNextOne) {
-  ASSERT_EQ(SetComTime(kPort, 0.2), 0);
-  sim.inject({FaultKind::LateBytes, 3, 300});
+  ASSERT_EQ(SetComTime(kPort, 0.4), 0);
+  sim.inject({FaultKind::LateBytes, 3, 600});
   std::vector<MbResult> results;
   for (uint16_t reg = 50; reg < 54; ++reg) {
     MBReg[reg] = 0xEEEE;
