@@ -8,6 +8,7 @@ packages=(
   libmodbus-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk
+  qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

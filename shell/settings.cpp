@@ -1,6 +1,7 @@
 // The settings file, the language choice and the main window's panel callback.
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -95,6 +96,27 @@ void applyLanguage() {
   }
 }
 
+// The file's value as the dialog can hold it: a number within the field's range (a time-out of
+// an hour would block the program for an hour against a silent drive), an item of a ring or
+// the ring's current one. Returns the value the dialog now shows.
+int heldToTheDialog(int control, int value) {
+  int kind = 0;
+  GetCtrlAttribute(ComSetupPage, control, ATTR_CTRL_KIND, &kind);
+  if (kind == CTRL_NUMERIC) {
+    int lo = 0, hi = 0;
+    GetCtrlAttribute(ComSetupPage, control, ATTR_MIN_VALUE, &lo);
+    GetCtrlAttribute(ComSetupPage, control, ATTR_MAX_VALUE, &hi);
+    value = std::clamp(value, lo, hi);
+  }
+  int index = -1;
+  if (kind == CTRL_RING && (GetIndexFromValue(ComSetupPage, control, &index, value) < 0 || index < 0)) {
+    GetCtrlValAnsi(ComSetupPage, control, &value);
+    return value;
+  }
+  SetCtrlValAnsi(ComSetupPage, control, value);
+  return value;
+}
+
 void applyComPortSection() {
   int count = Ini_NumberOfItemsAnsi(IniHandle, kComPort);
   for (int i = 1; i <= count; ++i) {
@@ -105,8 +127,17 @@ void applyComPortSection() {
     int value = 0;
     if (Ini_GetIntAnsi(IniHandle, kComPort, setting->item, &value) != 1) value = setting->fallback;
     // The port ring is still empty at start-up: the scan that fills it selects this port.
-    if (setting->control == COMSETUP_PORT) SetWantedComPort(value);
-    SetCtrlValAnsi(ComSetupPage, setting->control, value);
+    if (setting->control == COMSETUP_PORT) {
+      SetWantedComPort(value);
+      SetCtrlValAnsi(ComSetupPage, setting->control, value);
+      continue;
+    }
+    const int held = heldToTheDialog(setting->control, value);
+    // A value the dialog could not offer is put right in the file too, so it is not read again.
+    if (held != value) {
+      Ini_PutIntAnsi(IniHandle, kComPort, setting->item, held);
+      IniDirty = 1;
+    }
   }
 }
 

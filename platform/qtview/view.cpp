@@ -7,11 +7,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -246,14 +248,52 @@ void QtView::SleepOnWorker(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+namespace {
+
+// A message that reports an error or a failure shows the error icon; others the information one.
+bool namesAnError(const ui::PopupRequest& r) {
+  const QString text = Utf8(r.title) + QLatin1Char(' ') + Utf8(r.text);
+  for (const char* word : {"error", "fail", "cannot", "invalid", "错误", "失败", "无法", "不能"})
+    if (text.contains(QString::fromUtf8(word), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// Whether a text is Chinese: it holds characters of the CJK ideograph blocks.
+bool isChinese(const QString& text) {
+  for (QChar c : text)
+    if (c.script() == QChar::Script_Han) return true;
+  return false;
+}
+
+// Qt's own texts (standard buttons, the file dialog) in the language of the pop-up: Chinese when
+// the program speaks Chinese in it. Installed for the life of the dialog.
+class StandardTexts {
+ public:
+  explicit StandardTexts(const ui::PopupRequest& r) {
+    if (!isChinese(Utf8(r.title) + Utf8(r.text))) return;
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator_.load(QStringLiteral("qtbase_zh_CN"), dir)) QCoreApplication::installTranslator(&translator_);
+  }
+  ~StandardTexts() {
+    if (!translator_.isEmpty()) QCoreApplication::removeTranslator(&translator_);
+  }
+
+ private:
+  QTranslator translator_;
+};
+
+}  // namespace
+
 ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
   draw();
   ui::PopupAnswer answer;
+  StandardTexts language(r);
   // Dialogs have no parent window: a window discarded while the dialog is open must not take
   // the dialog with it. Shown with exec they are modal for the whole program.
   switch (r.kind) {
     case ui::PopupRequest::Kind::Message: {
-      QMessageBox box(QMessageBox::Information, Utf8(r.title), Utf8(r.text), QMessageBox::Ok);
+      QMessageBox box(namesAnError(r) ? QMessageBox::Critical : QMessageBox::Information, Utf8(r.title),
+                      Utf8(r.text), QMessageBox::Ok);
       box.exec();
       break;
     }

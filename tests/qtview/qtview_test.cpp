@@ -465,6 +465,48 @@ TEST_F(QtViewTest, YesNoQuestionIsAModalDialogThatReturnsTheAnswer) {
   }
 }
 
+// Errors show the error icon, questions the question icon; a pop-up in Chinese has Qt's own
+// buttons in Chinese too.
+TEST_F(QtViewTest, PopUpsShowTheirKindsIconAndSpeakTheirLanguage) {
+  struct Case {
+    bool question;
+    const char* title;
+    const char* text;
+    QMessageBox::Icon icon;
+    const char* button;   // the text of the button clicked
+  };
+  const Case cases[] = {
+      {false, "ERROR", "Failed to launch executable!", QMessageBox::Critical, "OK"},
+      {false, "Inifile", "Error reading Inifile", QMessageBox::Critical, "OK"},
+      {false, "Note", "The file was saved.", QMessageBox::Information, "OK"},
+      {false, "参数", "参数文件读取失败", QMessageBox::Critical, "确定"},
+      {true, "Reset", "Reset the drive?", QMessageBox::Question, "Yes"},
+      {true, "复位", "确定要复位驱动器吗？", QMessageBox::Question, "是"},
+  };
+  for (const Case& c : cases) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool clicked = false;
+    onModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      icon = box->icon();
+      for (QAbstractButton* b : box->buttons()) {
+        buttons << b->text().remove('&');
+        if (b->text().remove('&').startsWith(QString::fromUtf8(c.button))) {
+          b->click();
+          clicked = true;
+        }
+      }
+      if (!clicked) box->reject();
+    });
+    if (c.question) ConfirmPopup(c.title, c.text);
+    else MessagePopup(c.title, c.text);
+    EXPECT_EQ(icon, c.icon) << c.text;
+    EXPECT_TRUE(clicked) << c.text << ": buttons " << buttons.join(", ").toStdString();
+  }
+}
+
 TEST_F(QtViewTest, QuestionFromAWorkerIsAskedOnTheMainThread) {
   onModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
   std::atomic<int> answer{-1};

@@ -49,6 +49,12 @@ const SerialCase kSerialCases[] = {
      38400, 1, 0, 100},
     {"absent_items_keep_the_dialog_values", "[ComPort]\nComCheck = 1\n", 9600, 2, 1, 500},
     {"names_are_matched_exactly", "[comport]\nComBaud = 115200\n[ComPort]\ncombaud = 57600\n", 9600, 2, 2, 500},
+    // Held to the dialog: the time-out to its field's range (an hour against a silent drive
+    // would block the program for an hour), the rings to their items.
+    {"an_hour_long_time_out_is_held_to_the_longest", "[ComPort]\nComTimeOut = 3600000\n", 9600, 2, 2, 10000},
+    {"a_negative_time_out_is_held_to_the_shortest", "[ComPort]\nComTimeOut = -5\n", 9600, 2, 2, 10},
+    {"values_no_ring_offers_keep_the_dialog_values", "[ComPort]\nComBaud = 12345\nComStopBit = 7\nComCheck = -1\n",
+     9600, 2, 2, 500},
 };
 
 class SerialSettings : public ProgramTest, public ::testing::WithParamInterface<SerialCase> {};
@@ -70,6 +76,14 @@ TEST_P(SerialSettings, FromTheFileOntoTheDialog) {
   EXPECT_EQ(intValue(ComSetupPage, COMSETUP_PARITY), c.parity);
   EXPECT_EQ(intValue(ComSetupPage, COMSETUP_TIMEOUT), c.timeoutMs);
   program.close();
+  // What the file says after the run is what the dialog showed.
+  for (auto [item, shown] : {std::pair{"ComBaud", c.baud}, {"ComStopBit", c.stopBits}, {"ComCheck", c.parity},
+                             {"ComTimeOut", c.timeoutMs}}) {
+    const int stored = storedInt(dir / "Torvexa.ini", "ComPort", item);
+    if (stored != missing) {
+      EXPECT_EQ(stored, shown) << item;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SerialSettings, ::testing::ValuesIn(kSerialCases),
