@@ -138,12 +138,11 @@ void QtView::Wake() {
     if (drawing_ == 0) {
       // Taken now, so that the model wakes the view again on its next change.
       for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);
-      if (Now() - lastDraw_ >= kBusyDrawInterval) {
-        flush();
-        return;
-      }
+      if (Now() - lastDraw_ >= kBusyDrawInterval) flush();
     }
   }
+  // Also after a flush: the loop the model waits in must look again (a callback may have asked
+  // the program to end; waiting for the next timer would keep a closed window's program alive).
   postWake();
 }
 

@@ -51,8 +51,10 @@ int TestCtrlCB(int panel, int control, int event, void*, int d1, int d2) {
 }
 TORVEXA_CALLBACK(TestCtrlCB);
 
+bool quitOnClose = false;
 int TestPanelCB(int panel, int event, void*, int d1, int d2) {
   seen.push_back({panel, 0, event, d1, d2});
+  if (event == EVENT_CLOSE && quitOnClose) QuitUserInterface(7);
   return 0;
 }
 TORVEXA_CALLBACK(TestPanelCB);
@@ -158,6 +160,7 @@ class QtViewTest : public ::testing::Test {
     seen.clear();
     menuChoices.clear();
     discardOnCommit = 0;
+    quitOnClose = false;
     panel_ = LoadPanel(0, "test.uir", 1);
     ASSERT_GT(panel_, 0) << GetLastPanelFileError();
     DisplayPanel(panel_);
@@ -575,6 +578,20 @@ TEST_F(QtViewTest, ClosingAndResizingTheWindowReachThePanelCallback) {
   GetPanelAttribute(panel_, ATTR_HEIGHT, &height);
   EXPECT_EQ(width, 600);
   EXPECT_EQ(height, 500);
+}
+
+// Closing the main window ends the program at once: the loop does not sleep on until its next
+// timer is due.
+TEST_F(QtViewTest, AQuitFromACallbackEndsTheLoopWithoutWaitingForTheNextTimer) {
+  quitOnClose = true;
+  ticks = 0;
+  SetCtrlAttribute(panel_, 9, ATTR_INTERVAL, 30.0);
+  SetCtrlAttribute(panel_, 9, ATTR_ENABLED, 1);
+  // Closed a while after the last drawing, as a person closes it.
+  QWidget* window = tvx::qtview::WindowOf(panel_);
+  QTimer::singleShot(200, window, [window] { window->close(); });
+  EXPECT_EQ(RunUserInterface(), 7);
+  EXPECT_EQ(ticks, 0) << "the loop waited for the timer";
 }
 
 TEST_F(QtViewTest, InstalledPopupIsAModalWindowUntilRemoved) {
