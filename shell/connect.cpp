@@ -4,6 +4,7 @@
 #include "Torvexa.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "shell/mainwin.h"
 #include "shell/shell.h"
 
 int ComBaudRate = 38400;
@@ -21,7 +22,10 @@ constexpr int kQueueSize = 512;
 int wantedComPort = 0;
 
 // The toggle shows the link as it is after the press, whichever way the press flipped it.
-void showLinkState() { SetCtrlValAnsi(ComSetupPage, COMSETUP_CONNECT, ComConnected != 0 ? 1 : 0); }
+void showLinkState() {
+  SetCtrlValAnsi(ComSetupPage, COMSETUP_CONNECT, ComConnected != 0 ? 1 : 0);
+  ShowLinkState();
+}
 
 void closeLink() {
   CloseCom(ComPortNum);
@@ -66,6 +70,7 @@ void UserScanComport() {
   for (int i = 0; i < ComListCount; ++i) InsertListItemAnsi(ComSetupPage, COMSETUP_PORT, i, ComListNames[i], ComListNums[i]);
   if (SetCtrlValAnsi(ComSetupPage, COMSETUP_PORT, wantedComPort) < 0 && ComListCount > 0)
     SetCtrlIndex(ComSetupPage, COMSETUP_PORT, 0);
+  ShowLinkState();
 }
 
 // The decision follows the link, not the toggle: a press while the link is up always closes it.

@@ -2,7 +2,11 @@
 // console's clear buttons, and the link-state poll that dims the drive-command buttons.
 #include "shell/mainwin.h"
 
+#include <cstdio>
+#include <string>
+
 #include "Torvexa.h"
+#include "common/common.h"
 #include "modbus/modbus.h"
 #include "platform/userint.h"
 #include "canopen/canopen.h"
@@ -10,6 +14,7 @@
 #include "profile/profile.h"
 #include "scope/scope.h"
 #include "status/status.h"
+#include "shell/connect.h"
 #include "shell/shell.h"
 
 int ConsoleLeft = 0;
@@ -61,6 +66,31 @@ void RefreshPanel() {
   place(MAIN_CONSOLE, ConsoleLeft, height - kConsoleFromBottom);
   place(MAIN_CONSOLE_RULE, ConsoleLeft, height - kRuleFromBottom);
   place(MAIN_CONSOLE_HEADER, ConsoleLeft, height - kHeaderFromBottom);
+}
+
+// The status bar's item: the link at a glance. The port with its device, the baud rate, and
+// whether the link is open; before the first attempt, the port and rate the dialog would use.
+void ShowLinkState() {
+  int port = ComPortNum, baud = ComBaudRate;
+  if (ComConnected == 0) {
+    GetCtrlVal(ComSetupPage, COMSETUP_PORT, &port);
+    GetCtrlVal(ComSetupPage, COMSETUP_BAUD, &baud);
+  }
+  char portName[COM_NAME_SIZE + 16] = "";
+  int index = -1;
+  if (GetIndexFromValue(ComSetupPage, COMSETUP_PORT, &index, port) < 0 || index < 0 ||
+      GetLabelFromIndex(ComSetupPage, COMSETUP_PORT, index, portName) < 0)
+    std::snprintf(portName, sizeof portName, port > 0 ? "COM%d" : "-", port);
+  const bool chinese = LangID != LANGID_EN;
+  const bool open = ComConnected != 0;
+  char text[256];
+  std::snprintf(text, sizeof text, chinese ? "%s    %d 波特    %s" : "%s    %d baud    %s", portName, baud,
+                open ? (chinese ? "已连接" : "connected") : (chinese ? "未连接" : "not connected"));
+  // Set only when it changes: the poll calls this twice a second.
+  static std::string shown;
+  if (shown == text) return;
+  shown = text;
+  SetCtrlVal(MainPanel, MAIN_STATUS_ITEM, text);
 }
 
 // The toolbar. The parameter, fault, scope and driver-state buttons prepare their panel before
@@ -126,6 +156,8 @@ int TimerPoll(int, int, int event, void*, int, int) {
   if (event != EVENT_TIMER_TICK) return 0;
   const int dimmed = ComConnected == 1 ? 0 : 1;
   for (int button : kDriveCommandButtons) SetCtrlAttribute(ParaPanel, button, ATTR_DIMMED, dimmed);
+  // A worker's failed request may have closed the link: the status bar follows within a tick.
+  ShowLinkState();
   return 0;
 }
 TORVEXA_CALLBACK(TimerPoll);

@@ -7,6 +7,8 @@
 // size: the status bar along the bottom, the 400-high console directly above it, all as wide as
 // the window. Called once at start-up and whenever the window is resized.
 void RefreshPanel();
+// Shows the link's port, baud rate and state in the status bar's item.
+void ShowLinkState();
 extern int ConsoleLeft;   // left edge of the laid-out controls (always 0)
 extern int StatusTop;     // top of the status bar, 30 above the window's bottom
 
