@@ -81,7 +81,8 @@ void ShowLinkState() {
   if (GetIndexFromValue(ComSetupPage, COMSETUP_PORT, &index, port) < 0 || index < 0 ||
       GetLabelFromIndex(ComSetupPage, COMSETUP_PORT, index, portName) < 0)
     std::snprintf(portName, sizeof portName, port > 0 ? "COM%d" : "-", port);
-  const bool chinese = LangID != LANGID_EN;
+  // As the panels: Chinese for the Chinese codes, English for every other language.
+  const bool chinese = LangID == LANGID_CN || LangID == 1028 || LangID == 3076;
   const bool open = ComConnected != 0;
   char text[256];
   std::snprintf(text, sizeof text, chinese ? "%s    %d 波特    %s" : "%s    %d baud    %s", portName, baud,

@@ -91,6 +91,12 @@ TEST_F(ConnectDialog, ConnectsWithTheDialogSettingsAndDisconnects) {
   EXPECT_EQ(ComPortNum, port);
   EXPECT_EQ(ComBaudRate, 38400);
   EXPECT_EQ(intValue(ComSetupPage, COMSETUP_CONNECT), 1);
+  const std::string portName = "COM" + std::to_string(port);
+  auto status = [] { return hl::CtrlText(MainPanel, MAIN_STATUS_ITEM); };
+  EXPECT_EQ(status().rfind(portName, 0), 0u) << status();
+  EXPECT_TRUE(status().find("38400") != std::string::npos && status().find("未连接") == std::string::npos &&
+              status().find("not connected") == std::string::npos)
+      << "the status bar shows the open link: " << status();
   double timeout = 0;
   ASSERT_EQ(GetComTime(port, &timeout), 0);
   EXPECT_DOUBLE_EQ(timeout, 0.25);
@@ -105,6 +111,8 @@ TEST_F(ConnectDialog, ConnectsWithTheDialogSettingsAndDisconnects) {
   EXPECT_TRUE(shown(ConnectPanel)) << "a disconnect leaves the dialog shown";
   EXPECT_EQ(ComConnected, 0);
   EXPECT_EQ(intValue(ComSetupPage, COMSETUP_CONNECT), 0);
+  EXPECT_TRUE(status().find("未连接") != std::string::npos || status().find("not connected") != std::string::npos)
+      << status();
   EXPECT_EQ(GetComTime(port, &timeout), RS232_ERR_NOT_OPEN) << "the port is closed";
 }
 

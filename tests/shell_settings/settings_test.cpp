@@ -132,7 +132,10 @@ TEST_P(Language, ChosenAtStartAndStoredBackAtExit) {
   EXPECT_EQ(label(MainPanel, MAIN_TB_CONNECT), c.english ? "Connection" : "通信设置");
   EXPECT_EQ(label(MainPanel, MAIN_TB_MONITOR), c.english ? "Monitor" : "实时监控");
   EXPECT_EQ(label(MainPanel, MAIN_SLAVE_ADDR), c.english ? "Station" : "站号");
-  EXPECT_EQ(hl::CtrlText(MainPanel, MAIN_STATUS_ITEM), c.english ? "AC servo drive commissioning tool" : "交流伺服驱动器调试软件");
+  // The status bar tells the link's state in the language.
+  EXPECT_NE(hl::CtrlText(MainPanel, MAIN_STATUS_ITEM).find(c.english ? "baud    not connected" : "波特    未连接"),
+            std::string::npos)
+      << hl::CtrlText(MainPanel, MAIN_STATUS_ITEM);
   // The panels inside the main window: the dialog with its tab page, and a subsystem's panel.
   EXPECT_EQ(title(ConnectPanel), c.english ? "Communication Settings" : "通信设置");
   EXPECT_EQ(label(ComSetupPage, COMSETUP_BAUD), c.english ? "Baud rate" : "波特率");
