@@ -18,6 +18,7 @@ constexpr int CMT_ERR_INVALID_POOL = -3;
 constexpr int CMT_ERR_INVALID_FUNCTION_ID = -4;
 constexpr int CMT_ERR_LOCK_NOT_HELD = -5;
 constexpr int CMT_ERR_OUT_OF_RESOURCES = -6;
+constexpr int CMT_ERR_TIMED_OUT = -7;
 
 using ThreadFunctionPtr = int (*)(void* functionData);
 
@@ -37,6 +38,15 @@ int CmtScheduleThreadPoolFunction(int poolHandle, ThreadFunctionPtr fn, void* da
 int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int threadFunctionId, int options);
 
 int CmtReleaseThreadPoolFunctionID(int poolHandle, int threadFunctionId);
+
+// Waits, at most timeLimitSeconds, until every function scheduled on the pool has returned, and
+// joins their threads; functions scheduled meanwhile are waited for too. The program calls it at
+// exit, after raising the stop flags its pool functions poll, and before it tears the user
+// interface down. Events run while it waits when the event pump is installed, so a pool function
+// waiting for the main thread can finish. Returns 0 when every thread has been joined, or
+// CMT_ERR_TIMED_OUT when some still run at the limit (they stay in the pool; a later call may
+// join them). A pool function that calls it does not wait for itself.
+int CmtJoinThreadPool(int poolHandle, double timeLimitSeconds);
 
 // The user interface installs its event pump here so that waits may keep the program responsive.
 void CmtSetEventPumpHook(void (*processEvents)());

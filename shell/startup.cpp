@@ -93,6 +93,19 @@ int loadShellPanel(int parent, int resourceNumber) {
   return handle;
 }
 
+// Pool threads (the monitor poll, the scope sampling) write into panels and the register image:
+// they end before the panels go. A subsystem that runs one raises its stop flag just before this
+// call, so that its thread ends at the top of its next pass. One that is still running at the limit would find the panels gone under it, so
+// the program then ends at once, without tearing anything down; the settings were written when
+// the main window closed.
+void joinWorkerThreads() {
+  constexpr double kStopLimitSeconds = 10;
+  if (CmtJoinThreadPool(DEFAULT_THREAD_POOL_HANDLE, kStopLimitSeconds) == 0) return;
+  complain("a worker thread did not stop within " + std::to_string(int(kStopLimitSeconds)) + " s; ending without waiting");
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 void SetStartupObserver(StartupObserver o, void* data) {
@@ -190,6 +203,7 @@ int ShellMain(int argc, char** argv) {
 
   step(StartupStep::RunEventLoop);
   RunUserInterface();
+  joinWorkerThreads();
 
   step(StartupStep::FreeDictionary);
   CanOpen_ObjectFree();

@@ -1,7 +1,10 @@
 #include "platform/cmt.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,12 +75,43 @@ struct FunctionState {
   std::condition_variable finished;
   bool done = false;
   int returnValue = 0;
+
+  bool waitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock g(guard);
+    return finished.wait_until(g, deadline, [&] { return done; });
+  }
+};
+
+// A pool thread is joined, never detached: at exit the program waits for each one, so none is
+// left running while the state it works on is destroyed.
+struct PoolThread {
+  std::thread thread;
+  std::shared_ptr<FunctionState> state;
 };
 
 struct PoolRegistry {
   std::mutex guard;
-  std::map<int, std::shared_ptr<FunctionState>> functions;
+  std::map<int, std::shared_ptr<FunctionState>> functions;  // identifiers handed to callers
+  std::list<PoolThread> threads;                             // every thread not yet joined
   int nextId = 1;
+
+  // Joins the threads whose function has returned, so a long session does not pile them up.
+  // Called with `guard` held; a finished thread no longer needs the registry.
+  void joinFinished() {
+    for (auto it = threads.begin(); it != threads.end();) {
+      bool done;
+      {
+        std::lock_guard g(it->state->guard);
+        done = it->state->done;
+      }
+      if (done && it->thread.get_id() != std::this_thread::get_id()) {
+        it->thread.join();
+        it = threads.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
 };
 
 PoolRegistry& poolRegistry() {
@@ -131,13 +165,17 @@ int CmtScheduleThreadPoolFunction(int poolHandle, ThreadFunctionPtr fn, void* da
     reg.functions.emplace(id, state);
   }
   try {
-    std::thread([fn, data, state] {
-      int result = fn(data);
-      std::lock_guard g(state->guard);
-      state->returnValue = result;
-      state->done = true;
-      state->finished.notify_all();
-    }).detach();
+    auto& reg = poolRegistry();
+    std::lock_guard g(reg.guard);
+    reg.joinFinished();
+    reg.threads.push_back(PoolThread{std::thread([fn, data, state] {
+                                       int result = fn(data);
+                                       std::lock_guard g(state->guard);
+                                       state->returnValue = result;
+                                       state->done = true;
+                                       state->finished.notify_all();
+                                     }),
+                                     state});
   } catch (const std::system_error&) {
     if (id) CmtReleaseThreadPoolFunctionID(poolHandle, id);
     return CMT_ERR_OUT_OF_RESOURCES;
@@ -181,3 +219,45 @@ int CmtReleaseThreadPoolFunctionID(int poolHandle, int threadFunctionId) {
 }
 
 void CmtSetEventPumpHook(void (*processEvents)()) { eventPump.store(processEvents); }
+
+int CmtJoinThreadPool(int poolHandle, double timeLimitSeconds) {
+  if (poolHandle != DEFAULT_THREAD_POOL_HANDLE) return CMT_ERR_INVALID_POOL;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(std::max(timeLimitSeconds, 0.0)));
+  auto& reg = poolRegistry();
+  auto pump = eventPump.load();
+  for (;;) {
+    // Taken out of the registry while waited for, so that a pool function may still schedule
+    // another one meanwhile; that one is found on the next round.
+    std::list<PoolThread> waiting;
+    {
+      std::lock_guard g(reg.guard);
+      for (auto it = reg.threads.begin(); it != reg.threads.end();) {
+        auto next = std::next(it);
+        if (it->thread.get_id() != std::this_thread::get_id()) waiting.splice(waiting.end(), reg.threads, it);
+        it = next;
+      }
+    }
+    if (waiting.empty()) return 0;
+    bool late = false;
+    for (PoolThread& t : waiting) {
+      // A pool function may be waiting for the main thread (a pop-up, a deferred call): events
+      // are run meanwhile, when the user interface offers its pump.
+      while (!late && !t.state->waitUntil(pump ? std::min(deadline, std::chrono::steady_clock::now() +
+                                                                        std::chrono::milliseconds(10))
+                                               : deadline)) {
+        if (std::chrono::steady_clock::now() >= deadline) late = true;
+        else if (pump) pump();
+      }
+      if (t.state->waitUntil(std::chrono::steady_clock::now())) t.thread.join();
+    }
+    std::lock_guard g(reg.guard);
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      auto next = std::next(it);
+      if (it->thread.joinable()) reg.threads.splice(reg.threads.end(), waiting, it);
+      it = next;
+    }
+    if (late) return reg.threads.empty() ? 0 : CMT_ERR_TIMED_OUT;
+  }
+}

@@ -54,6 +54,29 @@ TEST(ThreadPool, LongRunningFunctionsDoNotBlockOthers) {
   EXPECT_TRUE(gate.started.load());
 }
 
+// At exit the program waits for its pool threads with a time limit: one that does not stop in
+// time is reported, stays in the pool, and is joined by a later call once it has returned.
+TEST(ThreadPool, JoinWaitsForEveryFunctionWithinItsTimeLimit) {
+  Gate gate;
+  ASSERT_EQ(CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, waitAtGate, &gate, nullptr), 0);
+  EXPECT_EQ(CmtJoinThreadPool(DEFAULT_THREAD_POOL_HANDLE, 0.05), CMT_ERR_TIMED_OUT);
+  EXPECT_TRUE(gate.started.load());
+
+  // Functions that finish on their own are joined, including one the waiting started late.
+  std::atomic<int> counter{0};
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, addOne, &counter, nullptr), 0);
+  std::thread opener([&] {
+    while (counter.load() < 3) std::this_thread::yield();
+    gate.release = true;
+  });
+  EXPECT_EQ(CmtJoinThreadPool(DEFAULT_THREAD_POOL_HANDLE, 120), 0);
+  opener.join();
+  EXPECT_EQ(counter.load(), 3);
+  EXPECT_EQ(CmtJoinThreadPool(DEFAULT_THREAD_POOL_HANDLE, 0), 0);
+  EXPECT_EQ(CmtJoinThreadPool(99, 0), CMT_ERR_INVALID_POOL);
+}
+
 TEST(ThreadPool, RefusesBadArguments) {
   std::atomic<int> counter{0};
   int id = 0;

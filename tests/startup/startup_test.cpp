@@ -13,6 +13,7 @@
 #include "Torvexa.h"
 #include "modbus/modbus.h"
 #include "modbus/regmap.h"
+#include "platform/cmt.h"
 #include "platform/headless/headless.h"
 #include "platform/ui/view.h"
 #include "platform/userint.h"
@@ -144,6 +145,62 @@ TEST_F(Startup, RunsInOrderAndEndsWhenTheMainWindowCloses) {
   // The shell's handles were set up, and everything is released at the end.
   EXPECT_GT(ComSetupPage, 0);
   EXPECT_GT(MenuBar, 0);
+  EXPECT_TRUE(tvx::ui::PanelHandles().empty());
+}
+
+// A pool thread that keeps writing into the console while the main window closes, as the monitor
+// poll does: the program waits for it before it discards the main window, so the thread never
+// writes into a model that is being torn down (ThreadSanitizer checks the overlap).
+struct ConsoleWriter {
+  std::atomic<bool> closing{false};
+  std::atomic<bool> returned{false};
+  std::atomic<int> refused{0};   // writes the model turned down: the console was gone
+};
+
+int writeIntoTheConsole(void* data) {
+  auto* w = static_cast<ConsoleWriter*>(data);
+  // Goes on for a while after the close, as a poll finishes its pass before it sees its flag.
+  for (int afterClose = 0; afterClose < 100;) {
+    if (InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, "polled") < 0) ++w->refused;
+    if (w->closing) {
+      ++afterClose;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  w->returned = true;
+  return 0;
+}
+
+struct ShutdownWatch {
+  ConsoleWriter* writer;
+  std::atomic<bool> running{false};
+  std::atomic<bool> returnedBeforeTearDown{false};
+};
+
+TEST_F(Startup, PoolThreadsEndBeforeTheMainWindowIsDiscarded) {
+  ConsoleWriter writer;
+  ShutdownWatch shutdown{&writer};
+  SetStartupObserver(
+      [](StartupStep step, void* data) {
+        auto* w = static_cast<ShutdownWatch*>(data);
+        if (step == StartupStep::RunEventLoop) w->running = true;
+        if (step == StartupStep::FreeDictionary) w->returnedBeforeTearDown = w->writer->returned.load();
+      },
+      &shutdown);
+  std::atomic<int> result{-99};
+  std::thread program([&] { result = runShellMain(); });
+  for (int k = 0; k < 2000 && !shutdown.running; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(shutdown.running) << "the event loop did not start";
+  ASSERT_TRUE(hl::Settle());
+
+  ASSERT_EQ(CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, writeIntoTheConsole, &writer, nullptr), 0);
+  while (hl::TextBoxLines(MainPanel, MAIN_CONSOLE).empty()) std::this_thread::yield();
+  writer.closing = true;
+  EXPECT_EQ(hl::Close(MainPanel), 0);
+  program.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(shutdown.returnedBeforeTearDown.load());
+  EXPECT_EQ(writer.refused.load(), 0);
   EXPECT_TRUE(tvx::ui::PanelHandles().empty());
 }
 
