@@ -1,4 +1,5 @@
 #include "platform/ini.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -459,14 +460,7 @@ int Ini_GetStringIntoBuffer(IniSettings* ini, const char* section, const char* i
     if (ini && (!buffer || bufferSize == 0)) return INI_ERR_BAD_ARGUMENT;
     int result = Ini_GetPointerToString(ini, section, item, &value);
     if (result != 1) return result;
-    size_t n = std::strlen(value);
-    if (n >= bufferSize) {
-        n = bufferSize - 1;
-        // Back off to the start of a character rather than leave half of one.
-        while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(buffer, value, n);
-    buffer[n] = '\0';
+    CopyUtf8ToBuffer(value, buffer, bufferSize);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text.h"
 #include "platform/ui/internal.h"
 
 namespace tvx::ui::detail {
@@ -66,11 +67,7 @@ bool parseNumber(const std::string& text, double* v) {
 }
 
 int copyText(const std::string& text, char* out, std::size_t size) {
-  if (!out || size == 0) return UIE_BUFFER_TOO_SMALL;
-  std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = 0;
-  return 0;
+  return CopyUtf8ToBuffer(text, out, size) < 0 ? UIE_BUFFER_TOO_SMALL : 0;
 }
 
 void splitLines(const std::string& text, std::vector<std::string>* lines) {

@@ -154,6 +154,11 @@ TEST_F(ModelTest, NumericsKeepTheirDataTypeAndPersonsAreHeldToTheRange) {
   char small[3];
   GetCtrlVal(top, 10, small);
   EXPECT_STREQ(small, "he");
+  // ... at a character boundary: "参数" in five bytes is "参", never "参" and half of "数".
+  ASSERT_EQ(SetCtrlVal(top, 10, "\xE5\x8F\x82\xE6\x95\xB0"), 0);
+  char five[6];
+  GetCtrlVal(top, 10, five);
+  EXPECT_STREQ(five, "\xE5\x8F\x82");
 }
 
 TEST_F(ModelTest, TextBoxInsertsOnTopAppendsAtMinusOneAndResets) {
