@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -67,6 +68,8 @@ Control* findControlOfKind(State& s, int panel, int control, std::initializer_li
 
 // Numbers held in a data type, converted as C converts them.
 double coerce(int dataType, double v);
+// A number a person entered, held to the owner's limits and its data type's range, converted.
+double holdEntry(int dataType, const std::optional<double>& min, const std::optional<double>& max, double v);
 bool isIntegerType(int dataType);
 std::string formatNumber(double v, int dataType, int format, int precision);
 bool parseNumber(const std::string& text, double* v);

@@ -524,10 +524,7 @@ int UserSetValue(int panel, int control, const Value& value) {
       if (!ctrlOperable(l.s, panel, *c)) return UIE_NOT_OPERABLE;
       switch (c->kind) {
         case CTRL_NUMERIC: {
-          double v = coerce(c->dataType, value.number);
-          if (c->min && v < *c->min) v = *c->min;
-          if (c->max && v > *c->max) v = *c->max;
-          c->value.number = v;
+          c->value.number = holdEntry(c->dataType, c->min, c->max, value.number);
           break;
         }
         case CTRL_STRING:

@@ -574,10 +574,7 @@ int UserSetCell(int panel, int control, Point cell, const Value& value) {
       if (!panelOperable(l.s, panel) || c->mode == VAL_INDICATOR || c->dimmed) return UIE_NOT_OPERABLE;
       AttrValue a = c->cellType == VAL_CELL_NUMERIC ? AttrValue::of(value.number) : AttrValue::of(value.text);
       if (c->cellType == VAL_CELL_NUMERIC) {
-        double v = coerce(c->dataType, value.number);
-        if (c->min && v < *c->min) v = *c->min;
-        if (c->max && v > *c->max) v = *c->max;
-        a = AttrValue::of(v);
+        a = AttrValue::of(holdEntry(c->dataType, c->min, c->max, value.number));
       }
       rc = setCellValue(*c, a);
       if (rc < 0) return rc;

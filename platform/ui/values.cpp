@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/text.h"
 #include "platform/ui/internal.h"
@@ -39,6 +40,28 @@ double coerce(int dataType, double v) {
     case VAL_FLOAT: return static_cast<float>(v);
     default: return v;
   }
+}
+
+// A person's entry is held to the limits set on the control or cell, then to what its data type
+// can hold, and only then converted: 70000 in an unsigned 16-bit cell is its maximum, 65535,
+// never the 4464 that a C conversion would make of it.
+double holdEntry(int dataType, const std::optional<double>& min, const std::optional<double>& max, double v) {
+  if (min && v < *min) v = *min;
+  if (max && v > *max) v = *max;
+  double lo = -std::numeric_limits<double>::infinity(), hi = std::numeric_limits<double>::infinity();
+  switch (dataType) {
+    case VAL_CHAR: lo = INT8_MIN; hi = INT8_MAX; break;
+    case VAL_UNSIGNED_CHAR: lo = 0; hi = UINT8_MAX; break;
+    case VAL_SHORT_INTEGER: lo = INT16_MIN; hi = INT16_MAX; break;
+    case VAL_UNSIGNED_SHORT_INTEGER: lo = 0; hi = UINT16_MAX; break;
+    case VAL_INTEGER: lo = INT32_MIN; hi = INT32_MAX; break;
+    case VAL_UNSIGNED_INTEGER: lo = 0; hi = UINT32_MAX; break;
+    case VAL_FLOAT: lo = -std::numeric_limits<float>::max(); hi = std::numeric_limits<float>::max(); break;
+    default: break;   // 64-bit integers are held to their range by the conversion itself
+  }
+  if (v < lo) v = lo;
+  if (v > hi) v = hi;
+  return coerce(dataType, v);
 }
 
 std::string formatNumber(double v, int dataType, int format, int precision) {

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -159,6 +161,59 @@ TEST_F(ModelTest, NumericsKeepTheirDataTypeAndPersonsAreHeldToTheRange) {
   char five[6];
   GetCtrlVal(top, 10, five);
   EXPECT_STREQ(five, "\xE5\x8F\x82");
+}
+
+// A person's number is held to the limits, and to what the data type holds, before it is
+// converted: C's conversion would turn 70000 into 4464 in 16 bits and 3e9 into -1073741824 in 32.
+TEST_F(ModelTest, EditsAreHeldToTheLimitsBeforeTheDataTypeConvertsThem) {
+  struct Case {
+    int dataType;
+    std::optional<double> min, max;
+    double entered;
+    double expected;
+  };
+  const Case cases[] = {
+      {VAL_UNSIGNED_SHORT_INTEGER, {}, {}, 70000, 65535},
+      {VAL_UNSIGNED_SHORT_INTEGER, {}, {}, -5, 0},
+      {VAL_UNSIGNED_SHORT_INTEGER, {}, 5000, 70000, 5000},
+      {VAL_INTEGER, {}, {}, 3e9, 2147483647},
+      {VAL_INTEGER, {}, {}, -3e9, -2147483648.0},
+      {VAL_UNSIGNED_INTEGER, {}, {}, 5e9, 4294967295.0},
+      {VAL_CHAR, {}, {}, 200, 127},
+      {VAL_SHORT_INTEGER, -100, 100, 40000, 100},
+      {VAL_INTEGER, {}, {}, 1234, 1234},
+      {VAL_FLOAT, {}, {}, 1e39, double(std::numeric_limits<float>::max())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    // A table cell of its own for each case.
+    ASSERT_EQ(InsertTableRows(top, 5, -1, 1, VAL_CELL_NUMERIC), 0);
+    int row = 0;
+    GetNumTableRows(top, 5, &row);
+    const Point cell = MakePoint(1, row);
+    SetTableCellAttribute(top, 5, cell, ATTR_DATA_TYPE, c.dataType);
+    if (c.min) SetTableCellAttribute(top, 5, cell, ATTR_MIN_VALUE, *c.min);
+    if (c.max) SetTableCellAttribute(top, 5, cell, ATTR_MAX_VALUE, *c.max);
+    ASSERT_EQ(hl::EditCell(top, 5, cell, c.entered), 0);
+    double v = 0;
+    GetTableCellVal(top, 5, cell, &v);
+    EXPECT_EQ(v, c.expected) << "table cell";
+  }
+  // The numeric control without limits of its own, then with them (they stay once set).
+  for (bool limited : {false, true}) {
+    for (const Case& c : cases) {
+      if (bool(c.min || c.max) != limited) continue;
+      SCOPED_TRACE(std::to_string(&c - cases));
+      SetCtrlAttribute(top, 11, ATTR_DATA_TYPE, c.dataType);
+      if (c.min) SetCtrlAttribute(top, 11, ATTR_MIN_VALUE, *c.min);
+      if (c.max) SetCtrlAttribute(top, 11, ATTR_MAX_VALUE, *c.max);
+      ASSERT_EQ(hl::Enter(top, 11, c.entered), 0);
+      double v = 0;
+      GetCtrlVal(top, 11, &v);
+      EXPECT_EQ(v, c.expected) << "numeric control";
+    }
+  }
+  takeSeen();
 }
 
 TEST_F(ModelTest, TextBoxInsertsOnTopAppendsAtMinusOneAndResets) {
