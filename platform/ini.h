@@ -8,7 +8,8 @@
 // (line endings, a missing final newline and a UTF-8 byte-order mark included).
 //
 // Writing goes to a temporary file beside the target, which is then renamed over it: the
-// user's file is either the old one or the new one, never half written. A file that existed
+// user's file is either the old one or the new one, never half written; the temporary file of a
+// write that was interrupted (its process has ended) is removed by the next write. A file that existed
 // but could not be read into an object is never written over by that object, so a settings
 // file we failed to understand is not replaced by our partial view of it.
 //
@@ -38,7 +39,8 @@ IniSettings* Ini_New(int automaticSorting);
 void Ini_Dispose(IniSettings* ini);
 
 // Replaces the object's content with the file's. 0 on success, INI_ERR_FILE_NOT_FOUND or
-// INI_ERR_FILE_READ otherwise (the object is left as it was).
+// INI_ERR_FILE_READ otherwise (the object is left as it was). Only a regular file of at most
+// 1 MiB is read: a FIFO, a device or a larger file in its place is INI_ERR_FILE_READ.
 int Ini_ReadFromFile(IniSettings* ini, const char* path);
 // 0 on success; INI_ERR_FILE_WRITE or INI_ERR_UNREAD_FILE_KEPT leave the file untouched.
 int Ini_WriteToFile(IniSettings* ini, const char* path);

@@ -9,6 +9,7 @@
 // All functions are safe to call from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ constexpr int UTIL_ERR_ACCESS_DENIED = -3;   // exists but may not be executed o
 constexpr int UTIL_ERR_LAUNCH_FAILED = -4;   // the system refused to start the process
 constexpr int UTIL_ERR_INVALID_HANDLE = -5;
 constexpr int UTIL_ERR_NO_VIEWER = -6;       // the desktop's opener could not be started
+constexpr int UTIL_ERR_NOT_A_FILE = -7;      // a directory, FIFO, device or socket
+constexpr int UTIL_ERR_TOO_LARGE = -8;       // larger than the reader accepts
+constexpr int UTIL_ERR_READ_FAILED = -9;
 
 // Text for a UTIL_ERR_ code ("" for codes of other kinds).
 const char* GetGeneralErrorString(int code);
@@ -47,6 +51,13 @@ void SetDocumentOpener(const char* program);
 // null it receives the size in bytes (INT_MAX for larger files), -1 when nothing exists.
 int FileExists(const char* path, int* size);
 inline int FileExistsAnsi(const char* path, int* size) { return FileExists(path, size); }
+
+// Reads a small file from outside the program (a settings or state file) whole into *content.
+// Only a regular file is read, and at most maxBytes of it, so a FIFO, a device or a link to one
+// in its place can neither stall the program nor fill its memory. 0 on success; otherwise
+// UTIL_ERR_NOT_FOUND (nothing there), UTIL_ERR_ACCESS_DENIED, UTIL_ERR_NOT_A_FILE,
+// UTIL_ERR_TOO_LARGE or UTIL_ERR_READ_FAILED, and *content is left as it was.
+int ReadSmallRegularFile(const char* path, std::size_t maxBytes, std::string* content);
 
 // The installation language that a locale name stands for, as four hexadecimal digits:
 // "0804" for zh_CN and zh_SG, "0404" for zh_TW, "0C04" for zh_HK and zh_MO, "0409" for any

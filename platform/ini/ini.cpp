@@ -1,7 +1,10 @@
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "platform/utility.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +155,9 @@ struct IniSettings {
 
 namespace {
 
+// A settings file is a few hundred bytes; anything past this is not one and is not read.
+constexpr size_t kMaxSettingsFileBytes = 1 << 20;
+
 bool validNames(const char* section, const char* item) { return section && item; }
 
 void parse(IniSettings& ini, std::string_view content)
@@ -189,9 +195,11 @@ std::string render(const IniSettings& ini)
 {
     std::string out;
     if (ini.byteOrderMark) out += "\xEF\xBB\xBF";
+    bool lastCrlf = false;
     auto emit = [&](const Line& l) {
         out += l.text;
         out += l.crlf ? "\r\n" : "\n";
+        lastCrlf = l.crlf;
     };
     for (const Line& l : ini.preamble) emit(l);
     for (const Section& s : ini.sections) {
@@ -199,22 +207,12 @@ std::string render(const IniSettings& ini)
         for (const Line& l : s.lines) emit(l);
     }
     if (!ini.finalNewline && !out.empty()) {
+        // Only the line end this function added goes: a last line that itself ends in a lone CR
+        // keeps it.
         out.pop_back();
-        if (!out.empty() && out.back() == '\r') out.pop_back();
+        if (lastCrlf) out.pop_back();
     }
     return out;
-}
-
-bool readWhole(int fd, std::string& content)
-{
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        content.append(buf, static_cast<size_t>(n));
-    }
 }
 
 bool writeWhole(int fd, std::string_view data)
@@ -259,9 +257,40 @@ void syncDirectory(const std::string& dir)
     close(fd);
 }
 
+// The temporary files of replaceFile are "<target>.<pid>.<n>.tmp". One whose process has ended
+// was left by a write that was interrupted (a kill, a power cut): it is removed, so that they do
+// not pile up beside the user's file. Those of running processes are writes in progress.
+void removeStaleTemporaries(const std::string& target)
+{
+    const std::string dir = directoryOf(target);
+    const std::string prefix = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1) + ".";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - 4) != ".tmp")
+            continue;
+        std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        size_t dot = middle.find('.');
+        auto digits = [](std::string_view t) {
+            return !t.empty() && t.size() <= 18 && t.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (dot == std::string_view::npos || !digits(middle.substr(0, dot)) || !digits(middle.substr(dot + 1)))
+            continue;
+        long long pid = 0;
+        std::from_chars(middle.data(), middle.data() + dot, pid);
+        if (pid <= 0 || pid > INT_MAX || pid == getpid()) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
 // Writes data to a new file beside target and renames it over target.
 bool replaceFile(const std::string& target, std::string_view data)
 {
+    removeStaleTemporaries(target);
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
@@ -335,17 +364,11 @@ int Ini_ReadFromFile(IniSettings* ini, const char* path)
 {
     if (!ini) return INI_ERR_NO_OBJECT;
     if (!path) return INI_ERR_BAD_ARGUMENT;
-    // Non-blocking open so that a FIFO or device in the file's place cannot stall us;
-    // only regular files are read.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st;
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return INI_ERR_FILE_NOT_FOUND;
-    }
     std::string content;
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readWhole(fd, content);
-    if (fd >= 0) close(fd);
-    if (!ok) {
+    int rc = ReadSmallRegularFile(path, kMaxSettingsFileBytes, &content);
+    if (rc == UTIL_ERR_NOT_FOUND) return INI_ERR_FILE_NOT_FOUND;
+    if (rc != 0) {
+        struct stat st;
         ini->unreadPath = path;
         ini->unreadHasIdentity = stat(path, &st) == 0;
         if (ini->unreadHasIdentity) ini->unreadIdentity = {st.st_dev, st.st_ino};

@@ -1,4 +1,5 @@
 #include "platform/serialports.h"
+#include "platform/utility.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxPortNumber = 999;  // the port name carries at most three digits
+// 999 lines of a number and a device path fit many times over.
+constexpr std::size_t kMaxStateFileBytes = 1 << 20;
 
 std::mutex guard;
 std::map<std::string, int> assigned;  // device path -> port number, under guard
@@ -28,11 +31,15 @@ fs::path stateFile() {
 }
 
 // Lines "number path". Numbers already taken in memory win over the file, so that a number
-// once shown in this process never changes.
+// once shown in this process never changes. The file is read like the settings file: a regular
+// file of a bounded size only, so a FIFO or a link to a device in its place neither stalls the
+// port scan nor fills the memory; such a file is ignored (and replaced at the next save).
 void loadAssignments() {
   fs::path file = stateFile();
   if (file.empty()) return;
-  std::ifstream in(file);
+  std::string content;
+  if (ReadSmallRegularFile(file.c_str(), kMaxStateFileBytes, &content) != 0) return;
+  std::istringstream in(content);
   std::string line;
   std::set<int> taken;
   for (auto& [path, number] : assigned) taken.insert(number);

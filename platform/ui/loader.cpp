@@ -1,5 +1,6 @@
 // Reads one panel of the panel file (our XML format; ui/README.md describes it).
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <pugixml.hpp>
 #include <set>
@@ -35,6 +36,18 @@ constexpr DataTypeName kDataTypes[] = {
     {"string", VAL_STRING},
 };
 
+// What the loader accepts of the numbers in the file. A value outside its range refuses the
+// file: a position near the limits of int would overflow when a tab page is placed below its
+// tab, and a row count of hundreds of millions would take all memory for one table.
+struct Range {
+  long lowest, highest;
+};
+constexpr Range kNumberRange{1, 1'000'000};          // panel, control and menu numbers
+constexpr Range kPositionRange{-100'000, 100'000};   // left, top in pixels
+constexpr Range kSizeRange{0, 100'000};              // width, height in pixels
+constexpr Range kRowRange{0, 10'000};                // rows of a table at load
+constexpr long kMaxTableCells = 200'000;             // rows times columns at load
+
 // Reads what one panel needs and reports the first fault with where it lies.
 class Reader {
  public:
@@ -45,18 +58,24 @@ class Reader {
     return code;
   }
 
-  bool integer(const pugi::xml_node& n, const char* attr, int* out, bool required, const std::string& where,
-               int* err) {
+  bool integer(const pugi::xml_node& n, const char* attr, Range range, int* out, bool required,
+               const std::string& where, int* err) {
     pugi::xml_attribute a = n.attribute(attr);
     if (!a) {
       if (required) *err = fail(UIE_BAD_FILE_FORMAT, where, std::string("missing \"") + attr + "\"");
       return !required;
     }
     char* end = nullptr;
+    errno = 0;
     long v = std::strtol(a.value(), &end, 0);
     if (end == a.value() || *end) {
       *err = fail(UIE_BAD_FILE_FORMAT, where, std::string("\"") + attr + "\" is not a whole number: \"" +
                                                   a.value() + "\"");
+      return false;
+    }
+    if (errno == ERANGE || v < range.lowest || v > range.highest) {
+      *err = fail(UIE_BAD_FILE_FORMAT, where, std::string("\"") + attr + "\" is " + a.value() + ", outside " +
+                                                  std::to_string(range.lowest) + ".." + std::to_string(range.highest));
       return false;
     }
     *out = int(v);
@@ -102,7 +121,7 @@ class Reader {
       int err = 0;
       auto c = std::make_unique<Control>();
       std::string at = where + ": control " + n.attribute("name").as_string("?");
-      if (!integer(n, "number", &c->number, true, at, &err)) return err;
+      if (!integer(n, "number", kNumberRange, &c->number, true, at, &err)) return err;
       at = where + ": control " + std::to_string(c->number) + " (" + n.attribute("name").as_string("") + ")";
       if (c->number <= 0 || !numbers.insert(c->number).second)
         return fail(UIE_BAD_FILE_FORMAT, at, "control numbers must be positive and unique in their panel");
@@ -114,8 +133,10 @@ class Reader {
       c->label = n.attribute("label").as_string();
       c->callbackName = n.attribute("callback").as_string();
       c->tooltip = n.attribute("tooltip").as_string();
-      if (!integer(n, "left", &c->left, false, at, &err) || !integer(n, "top", &c->top, false, at, &err) ||
-          !integer(n, "width", &c->width, false, at, &err) || !integer(n, "height", &c->height, false, at, &err))
+      if (!integer(n, "left", kPositionRange, &c->left, false, at, &err) ||
+          !integer(n, "top", kPositionRange, &c->top, false, at, &err) ||
+          !integer(n, "width", kSizeRange, &c->width, false, at, &err) ||
+          !integer(n, "height", kSizeRange, &c->height, false, at, &err))
         return err;
       c->visible = n.attribute("visible").as_bool(true);
       c->dimmed = n.attribute("dimmed").as_bool(false);
@@ -171,7 +192,7 @@ class Reader {
         for (pugi::xml_node col : n.children("column")) {
           TableColumn tc;
           tc.title = col.attribute("title").as_string();
-          tc.width = col.attribute("width").as_int(80);
+          if (!integer(col, "width", kSizeRange, &tc.width, false, at, &err)) return err;
           tc.prototype.cellType = col.attribute("celltype").as_int(VAL_CELL_NUMERIC);
           std::string cm = col.attribute("mode").as_string("hot");
           tc.prototype.mode = cm == "indicator" ? VAL_INDICATOR : VAL_HOT;
@@ -179,7 +200,11 @@ class Reader {
           c->table->columns.push_back(std::move(tc));
         }
         int rows = 0;
-        if (!integer(n, "rows", &rows, false, at, &err)) return err;
+        if (!integer(n, "rows", kRowRange, &rows, false, at, &err)) return err;
+        if (long(rows) * long(c->table->columns.size()) > kMaxTableCells)
+          return fail(UIE_BAD_FILE_FORMAT, at, std::to_string(rows) + " rows of " +
+                                                   std::to_string(c->table->columns.size()) + " columns are more than " +
+                                                   std::to_string(kMaxTableCells) + " cells");
         for (int r = 0; r < rows; ++r) {
           std::vector<TableCell> row;
           for (auto& col : c->table->columns) row.push_back(col.prototype);
@@ -269,7 +294,7 @@ class Reader {
     for (pugi::xml_node m : mb.children("menu")) {
       int err = 0;
       Menu menu;
-      if (!integer(m, "number", &menu.number, true, where + ": menu", &err)) return err;
+      if (!integer(m, "number", kNumberRange, &menu.number, true, where + ": menu", &err)) return err;
       if (!numbers.insert(menu.number).second) return fail(UIE_BAD_FILE_FORMAT, where, "menu numbers repeat");
       menu.constantName = m.attribute("name").as_string();
       menu.label = m.attribute("label").as_string();
@@ -283,7 +308,7 @@ class Reader {
         }
         if (iname != "item") continue;
         std::string at = where + ": item " + it.attribute("name").as_string("?");
-        if (!integer(it, "number", &item.number, true, at, &err)) return err;
+        if (!integer(it, "number", kNumberRange, &item.number, true, at, &err)) return err;
         if (item.number <= 0 || !numbers.insert(item.number).second)
           return fail(UIE_BAD_FILE_FORMAT, at, "item numbers must be positive and unique in their menu bar");
         item.constantName = it.attribute("name").as_string();
@@ -338,9 +363,10 @@ int readPanelFile(const std::string& path, int resourceNumber, LoadedPanel* out,
   p->title = pn.attribute("title").as_string();
   p->callbackName = pn.attribute("callback").as_string();
   int err = 0;
-  if (!r.integer(pn, "left", &p->left, false, where, &err) || !r.integer(pn, "top", &p->top, false, where, &err) ||
-      !r.integer(pn, "width", &p->width, false, where, &err) ||
-      !r.integer(pn, "height", &p->height, false, where, &err))
+  if (!r.integer(pn, "left", kPositionRange, &p->left, false, where, &err) ||
+      !r.integer(pn, "top", kPositionRange, &p->top, false, where, &err) ||
+      !r.integer(pn, "width", kSizeRange, &p->width, false, where, &err) ||
+      !r.integer(pn, "height", kSizeRange, &p->height, false, where, &err))
     return err;
   p->sizable = pn.attribute("sizable").as_bool(true);
   p->titleBarVisible = pn.attribute("titlebar").as_bool(true);

@@ -120,6 +120,9 @@ const char* GetGeneralErrorString(int code)
     case UTIL_ERR_LAUNCH_FAILED: return "The program could not be started";
     case UTIL_ERR_INVALID_HANDLE: return "Invalid handle";
     case UTIL_ERR_NO_VIEWER: return "No program to open the document";
+    case UTIL_ERR_NOT_A_FILE: return "Not a regular file";
+    case UTIL_ERR_TOO_LARGE: return "File too large";
+    case UTIL_ERR_READ_FAILED: return "File could not be read";
     default: return "";
     }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "modbus/modbus.h"
@@ -78,6 +81,41 @@ TEST_F(PortList, NumbersComeBackAfterARestartFromTheStateFile) {
   std::ifstream in(dir / "state" / "ports");
   std::string content((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(content.find(std::to_string(nb) + " " + b), std::string::npos) << content;
+}
+
+// The state file is outside input: something else in its place must neither stall the scan (a
+// FIFO nobody writes into) nor fill the memory (a link to an endless device, a huge file). It is
+// ignored, and the next save puts a real state file in its place.
+TEST_F(PortList, AStateFileThatIsNoSmallRegularFileIsIgnoredAndReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&, const std::string& device)> make;
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"zero", [](const fs::path& p, const std::string&) { fs::create_symlink("/dev/zero", p); }},
+      {"huge", [](const fs::path& p, const std::string& device) {
+         std::ofstream out(p);
+         out << "42 " << device << "\n";
+         for (int k = 0; k < 40000; ++k) out << "; padding that takes the file past any state file's size\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path state = dir / c.what / "ports";
+    fs::create_directories(state.parent_path());
+    setenv("TORVEXA_PORTS_STATE", state.c_str(), 1);
+    std::string a = device(std::string("dev-") + c.what);
+    ASSERT_NO_FATAL_FAILURE(c.make(state, a));
+    configure(a);
+    int number = numberOf(a);
+    EXPECT_GT(number, 0);
+    EXPECT_NE(number, 42);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(state)));
+    std::ifstream in(state);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(content.find(std::to_string(number) + " " + a + "\n"), std::string::npos) << content;
+  }
 }
 
 TEST_F(PortList, UnwritableStateStillGivesStableNumbers) {

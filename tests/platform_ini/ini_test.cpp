@@ -100,6 +100,9 @@ TEST_F(IniTest, UnchangedFileIsWrittenBackByteForByte)
         "\xEF\xBB\xBF[A]\nx = 1\n",                        // byte-order mark
         "stray = before any section\n\n[A]\n\tx\t=\t1 \n",  // preamble, tabs, trailing blank
         "",
+        "\x1A\r",                                         // a lone CR at the very end
+        "[A]\nx = 1\r",
+        "[A]\r\nx = 1\r\r",
     };
     for (const std::string& content : files) {
         load(content);
@@ -296,6 +299,10 @@ TEST_F(IniTest, ReadErrorsAreReportedAndLeaveTheObjectAsItWas)
     EXPECT_EQ(Ini_ReadFromFile(ini, path("folder.ini").c_str()), INI_ERR_FILE_READ);
     ASSERT_EQ(mkfifo(path("pipe.ini").c_str(), 0600), 0);
     EXPECT_EQ(Ini_ReadFromFile(ini, path("pipe.ini").c_str()), INI_ERR_FILE_READ);  // and does not block
+    fs::create_symlink("/dev/zero", path("zero.ini"));
+    EXPECT_EQ(Ini_ReadFromFile(ini, path("zero.ini").c_str()), INI_ERR_FILE_READ);  // nor fills the memory
+    writeFile("huge.ini", "[Huge]\nv = 2\n" + std::string(2 << 20, ';'));
+    EXPECT_EQ(Ini_ReadFromFile(ini, path("huge.ini").c_str()), INI_ERR_FILE_READ);
     EXPECT_EQ(Ini_ItemExists(ini, "Kept", "v"), 1);
     EXPECT_EQ(Ini_NumberOfSections(ini), 1);
 }
@@ -344,6 +351,28 @@ TEST_F(IniTest, FailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(readFile(target), settingsFile);
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"Torvexa.ini", "in.ini"}));
     EXPECT_EQ(Ini_WriteToFile(ini, path("nowhere/x.ini").c_str()), INI_ERR_FILE_WRITE);
+}
+
+// A write that was killed half way leaves its temporary file; the next write removes it, and
+// leaves alone the temporary files of writes still in progress and files that only look alike.
+TEST_F(IniTest, WriteRemovesTemporaryFilesOfInterruptedWrites)
+{
+    std::string target = writeFile("Torvexa.ini", settingsFile);
+    // Process numbers above the system's maximum (at most 2^22) never belong to a running process.
+    writeFile("Torvexa.ini.99999999.0.tmp", "[half");
+    writeFile("Torvexa.ini.99999998.17.tmp", "");
+    const std::string running = "Torvexa.ini." + std::to_string(getppid()) + ".3.tmp";
+    writeFile(running, "");
+    writeFile("Other.ini.99999999.0.tmp", "");
+    writeFile("Torvexa.ini.99999999.tmp", "");
+    writeFile("Torvexa.ini.x99999999.0.tmp", "");
+    load(settingsFile);
+    ASSERT_EQ(Ini_WriteToFile(ini, target.c_str()), 0);
+    std::vector<std::string> expected = {"Other.ini.99999999.0.tmp", "Torvexa.ini", "Torvexa.ini.99999999.tmp",
+                                         "Torvexa.ini.x99999999.0.tmp", running, "in.ini"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesInDir(), expected);
+    EXPECT_EQ(readFile(target), settingsFile);
 }
 
 TEST_F(IniTest, WriteKeepsPermissionsAndSymbolicLinks)

@@ -117,6 +117,24 @@ TEST_F(ModelTest, PanelFileFaultsAreReportedWithTheirPlace) {
        UIE_BAD_FILE_FORMAT, "dial"},
       {"repeated control", "<panelfile><panel number=\"1\"><control number=\"2\" kind=\"led\"/>"
                            "<control number=\"2\" kind=\"led\"/></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "unique"},
+      // Numbers out of range: a table that would take all memory, a tab whose page would sit
+      // below the largest int, sizes and numbers past what int holds.
+      {"300 million rows", "<panelfile><panel number=\"1\"><control number=\"2\" kind=\"table\" rows=\"300000000\">"
+                           "<column/></control></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "\"rows\" is 300000000"},
+      {"too many cells", "<panelfile><panel number=\"1\"><control number=\"2\" kind=\"table\" rows=\"10000\">"
+                         "<column/><column/><column/><column/><column/><column/><column/><column/><column/><column/>"
+                         "<column/><column/><column/><column/><column/><column/><column/><column/><column/><column/>"
+                         "<column/></control></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "200000 cells"},
+      {"tab near the int limit", "<panelfile><panel number=\"1\"><control number=\"2\" kind=\"tab\" top=\"2147483640\">"
+                                 "<page name=\"P\"/></control></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "\"top\""},
+      {"negative height", "<panelfile><panel number=\"1\"><control number=\"2\" kind=\"tab\" height=\"-2147483648\">"
+                          "<page name=\"P\"/></control></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "\"height\""},
+      {"past long", "<panelfile><panel number=\"1\" width=\"99999999999999999999\"/></panelfile>", 1,
+       UIE_BAD_FILE_FORMAT, "\"width\""},
+      {"column width", "<panelfile><panel number=\"1\"><control number=\"2\" kind=\"table\"><column width=\"4294967296\"/>"
+                       "</control></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "\"width\""},
+      {"menu number", "<panelfile><panel number=\"1\" menubar=\"M\"/><menubar name=\"M\"><menu number=\"-1\"/>"
+                      "</menubar></panelfile>", 1, UIE_BAD_FILE_FORMAT, "\"number\""},
   };
   for (const Case& c : cases) {
     std::string path = ::testing::TempDir() + "/fault_" + std::to_string(&c - cases) + ".uir";
