@@ -39,6 +39,11 @@ extern std::atomic<int> SlaveAddr;     // station address, refreshed from MAIN_S
 extern std::atomic<MbResult> MbErrCode;  // the last result, kept by the callers
 extern int MbLock;                     // held by each request for its whole exchange
 
+// Takes the station address from the main window (MAIN_SLAVE_ADDR) into SlaveAddr, so that a
+// request sequence goes to the drive the engineer has chosen now; SlaveAddr is kept when the
+// control cannot be read.
+void RefreshSlaveAddr();
+
 // Frame buffers and the last trace text; used only under MbLock.
 extern unsigned char MbTxBuf[MB_TX_BUF_SIZE];
 extern unsigned char MbRxBuf[MB_RX_BUF_SIZE];

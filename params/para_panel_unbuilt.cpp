@@ -8,3 +8,4 @@ int ParaPanel = 0;
 void InitParaPanel() { ParaPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_PARA); }
 void InitParaLang() {}
 void ShowParaPanel() {}
+int ReadAllRegFromDRV() { return 0; }

@@ -8,3 +8,7 @@ extern int ParaPanel;  // the parameter panel
 void InitParaPanel();  // start-up: loads the parameter panel
 void InitParaLang();   // start-up, once the language is known: the panel's language
 void ShowParaPanel();  // toolbar: reads the parameter set and shows the selected group
+
+// Reads the parameter set (registers 0..1099) from the drive into the register image and the
+// descriptor table: 0 when done or with the link down, -1 when a request failed.
+int ReadAllRegFromDRV();

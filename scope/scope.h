@@ -5,3 +5,24 @@ extern int ScopePanel;  // the test panel
 
 void initTestPanel();     // start-up: loads the test panel
 void UpdateScopePanel();  // toolbar: reads what the test panel shows
+// Reads the command block 1200..1219 into the register image: 0 on success or with the link
+// down, -1 on a bus-busy time-out or a failed read.
+int Read1200Reg();
+
+// The one place that binds a tuning control of the test panel to its 16-bit drive register.
+struct ScopeParam {
+  int control;
+  int reg;
+};
+inline constexpr int SCOPE_PARAM_COUNT = 31;
+extern const ScopeParam ScopeParamMap[SCOPE_PARAM_COUNT];
+// The register of a tuning control, -1 for a control without one.
+int ScopeParamRegister(int control);
+
+// 1 while the demo toggle stands on: the value last read from it or shown from the drive.
+extern int DemoEnable;
+
+// Stops what the motion test left running: the stop of a held jog, and the demo switched off
+// when it is on. The test panel calls it when it is hidden and the shell before the program
+// ends, when no release or switch-off could reach the drive any more.
+void StopTestMotion();

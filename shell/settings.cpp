@@ -229,6 +229,8 @@ TORVEXA_CALLBACK(MenuIniChange);
 int panelCB(int, int event, void*, int, int) {
   switch (event) {
     case EVENT_CLOSE:
+      // A jog or a demo left running would go on with no one at the controls.
+      StopTestMotion();
       // A failed write leaves the old file in place (written whole or not at all), and one that
       // was never read is refused; nothing is said, there is no one left to tell.
       if (IniHandle && IniDirty == 1) Ini_WriteToFileAnsi(IniHandle, IniPath);

@@ -1,0 +1,96 @@
+// The main window and the test panel loaded on the headless view as start-up leaves them, with a
+// link open onto a simulated drive at station 1.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Torvexa.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "platform/cmt.h"
+#include "platform/headless/headless.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "scope/scope.h"
+#include "tests/support/drive_port.h"
+#include "tools/drivesim/drivesim.h"
+
+namespace hl = tvx::headless;
+namespace ui = tvx::ui;
+
+class TestPanelFixture : public ::testing::Test {
+ protected:
+  static constexpr int kPort = 11;
+
+  void SetUp() override {
+    hl::Install();
+    char arg0[] = "scope_tests";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
+    SetProgramDirectory(std::string(TORVEXA_SOURCE_DIR) + "/ui");
+    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+    initTestPanel();
+    ASSERT_GT(ScopePanel, 0) << GetLastPanelFileError();
+    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
+    LangID = LANGID_EN;
+    BusBusy = 0;
+    DemoEnable = 0;
+    for (auto& word : MBReg) word = 0;
+    MBReg[REG_DSP_VERSION] = 300;  // as start-up presets it
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
+    ComPortNum = kPort;
+    ComConnected = 1;
+    SetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, static_cast<unsigned short>(1));
+    DisplayPanel(MainPanel);
+    DisplayPanel(ScopePanel);
+  }
+  void TearDown() override {
+    // Nothing a test left running may reach the next one.
+    BusBusy = 0;
+    StopTestMotion();
+    CloseCom(kPort);
+    ComConnected = 0;
+  }
+
+  static std::vector<std::string> console() { return hl::TextBoxLines(MainPanel, MAIN_CONSOLE); }
+  static void clearConsole() { ResetTextBox(MainPanel, MAIN_CONSOLE, ""); }
+  // Console lines that are not the frame trace of a request or reply.
+  static std::vector<std::string> messages() {
+    std::vector<std::string> out;
+    for (const std::string& line : console())
+      if (line.find(") TX:") == std::string::npos && line.find(") RX:") == std::string::npos) out.push_back(line);
+    return out;
+  }
+  static bool hasMessage(const std::string& text) {
+    for (const std::string& line : messages())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static int value(int control) {
+    int v = 0;
+    EXPECT_GE(GetCtrlVal(ScopePanel, control, &v), 0) << control;
+    return v;
+  }
+  static int attr(int control, int attribute) {
+    int v = -1;
+    EXPECT_GE(GetCtrlAttribute(ScopePanel, control, attribute, &v), 0) << control;
+    return v;
+  }
+  // A control's callback raised as a person raises it, on the main thread.
+  static int raise(int control, int event) {
+    return hl::OnMain([=] { return ui::UserCtrlEvent(ScopePanel, control, event); });
+  }
+  // The function code and first register of the last request the drive received.
+  std::pair<int, int> lastRequest() const {
+    const std::vector<uint8_t> r = sim.lastRequest();
+    if (r.size() < 4) return {0, -1};
+    return {r[1], r[2] << 8 | r[3]};
+  }
+
+  drivesim::DriveSim sim;
+};
