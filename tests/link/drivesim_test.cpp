@@ -172,7 +172,7 @@ TEST(DriveSim, StatusBlockMovesWhileAMotionRuns) {
   Started s;
   ASSERT_TRUE(s.ok) << s.sim.error();
   Master m(s.sim.ptyPath());
-  ASSERT_TRUE(m.write(REG_MOTION_CMD, 1));
+  ASSERT_TRUE(m.write(REG_MOTION_CMD, 3));  // a jog, which runs until stopped
   int16_t speed = 0;
   for (int i = 0; i < 2000 && speed <= 0; ++i) speed = static_cast<int16_t>(m.read(REG_MOTOR_SPEED, 1).at(0));
   EXPECT_GT(speed, 0);

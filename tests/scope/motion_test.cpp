@@ -1,5 +1,7 @@
 // The motion test against the simulated drive: what each button sends on its press and release,
 // the demo toggle, and every way a jog's stop could be lost or a demo left running.
+#include <cstdlib>
+
 #include "fixture.h"
 
 namespace {
@@ -192,6 +194,34 @@ TEST_F(Motion, CommandsFollowTheStationAndAStopFollowsItsPress) {
   ASSERT_EQ(press(SCOPE_MOTION_1), 0);
   EXPECT_EQ(command(), 0) << "station 2 was meant";
   EXPECT_EQ(messages(), std::vector<std::string>{MbError(MBERR_TIMEOUT)});
+}
+
+}  // namespace
+
+namespace {
+
+// The drive's motor as the engineer sees it: a held jog runs it up to the jog speed, the release
+// brings it back to standstill.
+TEST_F(Motion, AJogRunsTheMotorUpAndItsReleaseBringsItToStandstill) {
+  sim.setRegs(REG_DEBUG_SPEED, {600, 50, 50});  // rpm, ms up, ms down
+  auto speed = [] {
+    EXPECT_EQ(MB_Read(ComPortNum, 1, REG_MOTOR_SPEED, 1), MBERR_OK);
+    return static_cast<int16_t>(MBReg[REG_MOTOR_SPEED].load());
+  };
+  ASSERT_EQ(press(SCOPE_MOTION_4), 0);
+  EXPECT_EQ(lastRequest(), std::make_pair(0x06, REG_MOTION_CMD));
+  EXPECT_EQ(command(), 4);
+  int rpm = 0;
+  for (int k = 0; k < 2000 && std::abs(rpm + 600) > 5; ++k) rpm = speed();
+  EXPECT_NEAR(rpm, -600, 5) << "backwards at the jog speed";
+  ASSERT_EQ(release(SCOPE_MOTION_4), 0);
+  EXPECT_EQ(command(), 0);
+  for (int k = 0; k < 2000 && (rpm != 0 || MBReg[REG_RUN_STATE] != 0); ++k) {
+    rpm = speed();
+    ASSERT_EQ(MB_Read(ComPortNum, 1, REG_RUN_STATE, 1), MBERR_OK);
+  }
+  EXPECT_EQ(rpm, 0);
+  EXPECT_EQ(MBReg[REG_RUN_STATE], 0) << "at rest";
 }
 
 }  // namespace

@@ -22,11 +22,10 @@ constexpr int kRegisterCount = 50000;
 constexpr int kParamCount = 1100;
 constexpr int kFaultHistory = 1400;
 constexpr int kCmdSave = 1200, kCmdFactoryReset = 1202, kCmdClearMultiturn = 1205, kCmdClearEncoderError = 1206,
-              kCmdSoftReset = 1207, kCmdClearFaults = 1208, kMotionCmd = 1210, kCurrentStep = 1215,
+              kCmdSoftReset = 1207, kCmdClearFaults = 1208, kMotionCmd = 1210, kDemoFlag = 1213, kCurrentStep = 1215,
               kScopeCh1 = 1216, kScopeCh2 = 1217, kScopeRate = 1218, kScopeFlag = 1219;
 constexpr int kStatus = 1300, kEncoderStatus = 1325, kAlarm = 1336;
 constexpr int kSampleArea = 1600, kSampleAreaExt = 30000;
-constexpr double kPulsesPerRev = 10000.0;
 
 modbus_t* asCtx(void* p) { return static_cast<modbus_t*>(p); }
 modbus_mapping_t* asMap(void* p) { return static_cast<modbus_mapping_t*>(p); }
@@ -424,7 +423,7 @@ void DriveSim::tick() {
 
 // Called under mutex_ on every tick and before each request; see drivesim.h.
 void DriveSim::advance(double dt) {
-  updateStatus(dt);
+  motor_.advance(registers(), dt);
   applyPins();
 }
 
@@ -466,7 +465,8 @@ void DriveSim::runCommand(int reg) {
       }
       break;
     case kMotionCmd:
-      motionCmd_ = value <= 4 ? value : 0;
+    case kDemoFlag:
+      motor_.written(regs, reg);
       break;
     case kCurrentStep:
       if (value == 1) {
@@ -522,32 +522,6 @@ void DriveSim::fillCurrentStep() {
     putWord(regs, kSampleArea + i, static_cast<uint16_t>(command));
     putWord(regs, kSampleArea + 400 + i, static_cast<uint16_t>(measured));
   }
-}
-
-// The motor follows the motion command.
-void DriveSim::updateStatus(double dt) {
-  static const double targets[] = {0, 500, -500, 1500, -1500};
-  double target = targets[motionCmd_];
-  double step = 3000.0 * dt;  // rpm per second
-  double before = speed_;
-  speed_ = std::abs(target - speed_) <= step ? target : speed_ + (target > speed_ ? step : -step);
-  commandPosition_ += target / 60.0 * kPulsesPerRev * dt;
-  position_ += speed_ / 60.0 * kPulsesPerRev * dt;
-  uint16_t* regs = asMap(mapping_)->tab_registers;
-  double torque = dt > 0 ? (speed_ - before) / dt / 30.0 : 0;
-  putWord(regs, kStatus + 0, motionCmd_ != 0 || speed_ != 0 ? 1 : 0);
-  putWord(regs, kStatus + 1, static_cast<uint16_t>(static_cast<int16_t>(std::lround(speed_))));
-  putWord(regs, kStatus + 2, static_cast<uint16_t>(static_cast<int16_t>(target)));
-  putWord(regs, kStatus + 3, static_cast<uint16_t>(static_cast<int16_t>(std::lround(torque))));
-  putWord(regs, kStatus + 4, static_cast<uint16_t>(static_cast<int16_t>(std::lround(torque))));
-  putWord(regs, kStatus + 5, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::abs(torque) / 2))));
-  putLong(regs, kStatus + 7, static_cast<int32_t>(std::llround(commandPosition_)));
-  putLong(regs, kStatus + 11, static_cast<int32_t>(std::llround(position_)));
-  putLong(regs, kStatus + 15, static_cast<int32_t>(std::llround(commandPosition_ - position_)));
-  double turns = position_ / kPulsesPerRev;
-  int32_t mech = static_cast<int32_t>(std::llround((turns - std::floor(turns)) * kPulsesPerRev));
-  putLong(regs, kStatus + 21, mech);
-  putWord(regs, kStatus + 23, static_cast<uint16_t>((mech * 5) % 10000));  // 5 pole pairs
 }
 
 }  // namespace drivesim

@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/drivesim/motor.h"
+
 namespace drivesim {
 
 enum class FaultKind {
@@ -140,7 +142,6 @@ class DriveSim {
   void runCommand(int reg);
   void fillRecorder();
   void fillCurrentStep();
-  void updateStatus(double dt);
   void presetRegisters();
   void presetFaultHistory();  // called under mutex_ or before the start, like the two below
   void logFault(uint16_t code);
@@ -179,11 +180,7 @@ class DriveSim {
   std::condition_variable lateSent_;
   uint64_t lateReplies_ = 0;
 
-  // Motion model behind the status block.
-  int motionCmd_ = 0;
-  double speed_ = 0;     // rpm
-  double position_ = 0;  // encoder pulses
-  double commandPosition_ = 0;
+  Motor motor_;  // behind the motion registers and the status block
   std::chrono::steady_clock::time_point lastTick_{};
   int captureCount_ = 0;
   std::vector<std::pair<int, uint16_t>> pins_;  // registers held by pinRegister
