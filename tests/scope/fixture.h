@@ -42,7 +42,7 @@ class TestPanelFixture : public ::testing::Test {
     DemoEnable = 0;
     for (auto& word : MBReg) word = 0;
     MBReg[REG_DSP_VERSION] = 300;  // as start-up presets it
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
     ComPortNum = kPort;
     ComConnected = 1;
     SetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, static_cast<unsigned short>(1));
