@@ -323,7 +323,7 @@ TEST_F(DictionaryPanel, WritesThatCannotFitAreRefused) {
 TEST_F(DictionaryPanel, AMotionShowsInTheValues) {
   ASSERT_EQ(CanOpenTreeLoad(), 0);
   ASSERT_EQ(readAll(), 0);
-  ASSERT_EQ(write(1210, CO_UINT16, 1), 0);  // start a test motion
+  ASSERT_EQ(write(1210, CO_UINT16, 3), 0);  // start a test motion (a jog, which runs until stopped)
   // The drive ramps the speed up; a later read shows a position that has moved.
   std::string first, later;
   for (int k = 0; k < 200 && first == later; ++k) {
