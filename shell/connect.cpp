@@ -6,6 +6,7 @@
 #include "platform/userint.h"
 #include "shell/mainwin.h"
 #include "shell/shell.h"
+#include "status/status.h"
 
 int ComBaudRate = 38400;
 int ComOpenErr = 0;
@@ -28,6 +29,8 @@ void showLinkState() {
 }
 
 void closeLink() {
+  // The monitor's thread stops first: it would otherwise send into a port that has gone.
+  Monitor_StopPolling();
   CloseCom(ComPortNum);
   ComConnected = 0;
   ConsoleLine("ModBus/RTU Close");

@@ -203,6 +203,8 @@ int ShellMain(int argc, char** argv) {
 
   step(StartupStep::RunEventLoop);
   RunUserInterface();
+  // The monitor's thread writes into its panel: raised to stop, then joined with the others.
+  Monitor_StopPolling();
   joinWorkerThreads();
 
   step(StartupStep::FreeDictionary);

@@ -1,6 +1,8 @@
 // The drive's status: the driver-state panel, the live monitor and the fault history.
 #pragma once
 
+#include <cstdint>
+
 extern int DrvInfoPanel;  // the driver-state panel
 extern int ErrPanel;      // the fault history
 extern int MonitorPanel;  // the live monitor
@@ -19,9 +21,16 @@ int GetDrvInfo(int panel, int control, int event, void* callbackData, int eventD
 // Reads the fault-history block: 0, -1 on failure, -2 when the link is not open.
 int ReadHisError();
 
-// The live monitor's rows, which the parameter table and the dictionary tree add to.
+// --- The live monitor ----------------------------------------------------------------------
+// Its rows (register, name, type text, value), which the parameter table, the dictionary tree and
+// the monitor-list files add to. The poller's value buffer holds MONITOR_MAX_ROWS values.
 inline constexpr int MONITOR_MAX_ROWS = 200;
-// Whether register `reg` already has a row.
-bool Monitor_HasRegister(int reg);
-// Appends a row for `reg` named `name`; false when the table is full.
-bool Monitor_AddRow(int reg, const char* name);
+// Whether any row watches register `reg`.
+bool Monitor_HasRegister(uint16_t reg);
+// Appends a row for `reg` with the name and the type text (whose first digit, 0..3, says how the
+// row is polled: unsigned/signed 16-bit, unsigned/signed 32-bit). A row beyond MONITOR_MAX_ROWS is
+// refused with a pop-up that says the table is full, and false is returned.
+bool Monitor_AddRow(uint16_t reg, const char* name, const char* typeText);
+// Stops the polling thread and waits for it to end (main thread): before the link closes and at
+// exit. Returns at once when no thread runs.
+void Monitor_StopPolling();

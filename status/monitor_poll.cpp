@@ -1,0 +1,224 @@
+// The live monitor's polling: a pool thread that reads every row's register once per pass, and
+// the main window's timer form of the same poll.
+#include <mutex>
+#include <vector>
+
+#include "Torvexa.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "platform/cmt.h"
+#include "platform/userint.h"
+#include "status/monitor.h"
+#include "status/status.h"
+
+std::atomic<int> MonitorStopFlag{0};
+int MonitorThreadId = 0;
+
+namespace {
+
+constexpr double kPassPause = 0.3;       // between two passes
+constexpr double kTimeoutPause = 0.05;   // after a tolerated time-out
+constexpr double kPauseSlice = 0.05;     // a pause looks at quitNow this often
+constexpr int kTimeoutsTolerated = 5;    // in a row; the next one stops the poll
+
+// Whether the polling thread runs, as the main thread and the thread agree on it under
+// lifeMutex: the thread ends only after it has seen the stop flag and cleared threadLive under the
+// lock, so a Start pressed at any moment either keeps that thread going or finds it gone.
+std::mutex lifeMutex;
+bool threadLive = false;
+// Ends a pass at once and cuts the pause short: the link is closing or the program ends.
+std::atomic<bool> quitNow{false};
+
+std::atomic<int> pollersRunning{0};
+std::atomic<int> pollersPeak{0};
+
+// Counts the thread in for as long as it runs.
+struct PollerCount {
+  PollerCount() {
+    const int now = ++pollersRunning;
+    int peak = pollersPeak;
+    while (now > peak && !pollersPeak.compare_exchange_weak(peak, now)) {
+    }
+  }
+  ~PollerCount() { --pollersRunning; }
+};
+
+bool keepPolling() {
+  std::lock_guard lock(lifeMutex);
+  if (MonitorStopFlag == 0 && !quitNow) return true;
+  threadLive = false;
+  return false;
+}
+
+void threadEnds() {
+  std::lock_guard lock(lifeMutex);
+  threadLive = false;
+}
+
+// A pause that ends early when the poll must quit.
+void pause(double seconds) {
+  for (double left = seconds; left > 0 && !quitNow; left -= kPauseSlice)
+    DelayWithEventProcessing(left < kPauseSlice ? left : kPauseSlice);
+}
+
+int registersOf(int type) { return type == MON_UINT32 || type == MON_INT32 ? 2 : 1; }
+
+// Rows whose words lie outside the register image cannot be read: they are shown, never polled,
+// like a row of unknown type.
+bool pollable(const MonitorRow& row, int type) {
+  return type >= 0 && int(row.reg) + registersOf(type) <= MBREG_COUNT;
+}
+
+// One request for a row and the words of its own reply. MbLock (which a thread may take again)
+// is held from the request to the copy, so no other request stores into MBReg in between.
+struct Reading {
+  MbResult result;
+  long long value;
+};
+Reading readRow(MbResult (*request)(int, uint16_t, uint16_t, uint16_t), uint16_t slave, const MonitorRow& row,
+                int type) {
+  CmtGetLock(MbLock);
+  Reading r{request(ComPortNum, slave, row.reg, uint16_t(registersOf(type))), 0};
+  if (r.result == MBERR_OK)
+    r.value = MonitorValue(type, MBReg[row.reg], registersOf(type) == 2 ? MBReg[row.reg + 1].load() : 0);
+  CmtReleaseLock(MbLock);
+  return r;
+}
+
+// Failures after which the next request cannot succeed either: the port failed or closed, or the
+// request was refused before it was sent. The pass ends there instead of running on through rows.
+bool endsPass(MbResult result) {
+  return result == MBERR_COM_ERROR || result == MBERR_SEND_FAIL || result == MBERR_BAD_REQUEST ||
+         ComConnected != 1;
+}
+
+uint16_t stationAddress() {
+  uint16_t slave = 1;
+  GetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, &slave);
+  SlaveAddr = slave;
+  return slave;
+}
+
+}  // namespace
+
+int MonitorPollersRunning() { return pollersRunning; }
+int MonitorPollersPeak() { return pollersPeak; }
+
+int DataAcqThreadFunction(void*) {
+  const PollerCount counted;
+  // Last good value of each row by its identity, kept across passes; a row not read yet shows 0.
+  std::vector<uint64_t> ids;
+  std::vector<long long> values;
+  int timeouts = 0;
+
+  if (ComConnected != 1) {
+    ConsoleLine("ERROR! Com no connect!");
+    ShowMonitorRunning(false);
+    threadEnds();
+    return 0;
+  }
+  ShowMonitorRunning(true);
+  while (keepPolling()) {
+    const int rows = MonitorRowCount();
+    const uint16_t slave = stationAddress();
+    if (rows < 1) {
+      MonitorStopFlag = 1;
+      ConsoleLine("ERROR! Table no item!");
+      ShowMonitorRunning(false);
+      pause(kPassPause);
+      continue;
+    }
+    for (int j = 1; j <= rows && !quitNow; ++j) {
+      MonitorRow row;
+      if (!MonitorReadRow(j, &row)) break;  // rows were deleted since the pass began
+      const int type = MonitorTypeOf(row.type.c_str());
+      if (!pollable(row, type)) continue;
+      const Reading reading = readRow(MB_Read_Thread, slave, row, type);
+      MbErrCode = reading.result;
+      if (reading.result == MBERR_OK) {
+        timeouts = 0;
+        size_t k = 0;
+        while (k < ids.size() && ids[k] != row.id) ++k;
+        if (k == ids.size()) {
+          ids.push_back(row.id);
+          values.push_back(0);
+        }
+        values[k] = reading.value;
+      } else if (reading.result == MBERR_TIMEOUT && timeouts < kTimeoutsTolerated) {
+        ++timeouts;
+        DelayWithEventProcessing(kTimeoutPause);
+        ConsoleLine(MbError(reading.result));
+      } else {
+        ShowMonitorRunning(false);
+        MonitorStopFlag = 1;
+        ConsoleLine(MbError(reading.result));
+        // A drive that stopped answering would otherwise cost every remaining row its time-out.
+        if (reading.result == MBERR_TIMEOUT || endsPass(reading.result)) break;
+      }
+    }
+    MonitorWriteValues(ids, values);
+    pause(kPassPause);
+  }
+  return 0;
+}
+
+void StartMonitorPolling() {
+  {
+    std::lock_guard lock(lifeMutex);
+    MonitorStopFlag = 0;
+    if (threadLive) {
+      // The thread has not yet seen the raised flag: it simply goes on.
+      ShowMonitorRunning(true);
+      return;
+    }
+    threadLive = true;
+  }
+  // The previous thread has left its loop; collect it before the next one starts.
+  if (MonitorThreadId != 0) CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, MonitorThreadId, 0);
+  MonitorThreadId = 0;
+  if (CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, DataAcqThreadFunction, nullptr, &MonitorThreadId) != 0) {
+    MonitorThreadId = 0;
+    threadEnds();
+  }
+}
+
+void Monitor_StopPolling() {
+  MonitorStopFlag = 1;
+  if (MonitorThreadId == 0) return;
+  quitNow = true;
+  CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, MonitorThreadId, 0);
+  MonitorThreadId = 0;
+  quitNow = false;
+  ShowMonitorRunning(false);
+}
+
+// The timer form: the same reads on the main thread, one value cell at a time, under the bus claim.
+int ParaMonitorTimerCB(int panel, int control, int event, void*, int, int) {
+  if (event != EVENT_TIMER_TICK || ComConnected != 1) return 0;
+  BusClaim bus("Bus busy, wait timeout", BUS_WAIT_DELAY_TIMER);
+  if (!bus) {
+    SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 0);
+    return -1;
+  }
+  const uint16_t slave = stationAddress();
+  const int rows = MonitorRowCount();
+  static constexpr int kDataTypes[] = {VAL_UNSIGNED_SHORT_INTEGER, VAL_SHORT_INTEGER, VAL_UNSIGNED_INTEGER,
+                                       VAL_INTEGER};
+  for (int j = 1; j <= rows; ++j) {
+    MonitorRow row;
+    if (!MonitorReadRow(j, &row)) break;
+    const int type = MonitorTypeOf(row.type.c_str());
+    if (!pollable(row, type)) continue;
+    const Reading reading = readRow(MB_Read, slave, row, type);
+    if (MbReportResult(reading.result) != MBERR_OK) {
+      SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 0);
+      if (endsPass(reading.result)) break;
+      continue;
+    }
+    const Point cell = MakePoint(MONITOR_COL_VALUE, j);
+    SetTableCellAttribute(MonitorPanel, MONITOR_TABLE, cell, ATTR_DATA_TYPE, kDataTypes[type]);
+    SetTableCellVal(MonitorPanel, MONITOR_TABLE, cell, reading.value);
+  }
+  return 0;
+}
+TORVEXA_CALLBACK(ParaMonitorTimerCB);

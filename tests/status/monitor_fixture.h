@@ -1,0 +1,127 @@
+// The main window and the live monitor loaded on the headless view, and a drive to poll.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Torvexa.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "platform/cmt.h"
+#include "platform/headless/headless.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "status/monitor.h"
+#include "status/status.h"
+#include "tests/support/drive_port.h"
+#include "tools/drivesim/drivesim.h"
+
+namespace hl = tvx::headless;
+
+extern int MonitorAddPanel;
+extern int MonitorDeletePanel;
+
+class Monitor : public ::testing::Test {
+ protected:
+  static constexpr int kPort = 11;
+
+  void SetUp() override {
+    view = &hl::Install();
+    char arg0[] = "status_monitor";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
+    SetProgramDirectory(std::string(TORVEXA_SOURCE_DIR) + "/ui");
+    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+    InitMonitorPanel();
+    ASSERT_GT(MonitorPanel, 0) << GetLastPanelFileError();
+    ASSERT_GT(MonitorAddPanel, 0);
+    ASSERT_GT(MonitorDeletePanel, 0);
+    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
+    LangID = LANGID_CN;
+    DisplayPanel(MainPanel);
+    DisplayPanel(MonitorPanel);
+  }
+  void TearDown() override {
+    Monitor_StopPolling();
+    if (ComConnected) CloseCom(kPort);
+    ComConnected = 0;
+  }
+
+  // Opens the link onto the simulated drive.
+  void connect() {
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
+    ComPortNum = kPort;
+    ComConnected = 1;
+  }
+
+  static int rows() {
+    int n = 0;
+    GetNumTableRows(MonitorPanel, MONITOR_TABLE, &n);
+    return n;
+  }
+  static unsigned reg(int row) {
+    unsigned short r = 0;
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_ADDR, row), &r);
+    return r;
+  }
+  static std::string text(int column, int row) {
+    char s[512] = "";
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(column, row), s);
+    return s;
+  }
+  static long long value(int row) {
+    long long v = 0;
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_VALUE, row), &v);
+    return v;
+  }
+  static std::vector<std::string> console() { return hl::TextBoxLines(MainPanel, MAIN_CONSOLE); }
+  static int running() {
+    int on = -1;
+    GetCtrlVal(MonitorPanel, MONITOR_RUNNING, &on);
+    return on;
+  }
+  static std::string runningLabel() {
+    char s[64] = "";
+    GetCtrlAttribute(MonitorPanel, MONITOR_RUNNING, ATTR_LABEL_TEXT, s);
+    return s;
+  }
+  static int count(const std::vector<std::string>& lines, const std::string& line) {
+    int n = 0;
+    for (const auto& l : lines) n += l == line;
+    return n;
+  }
+  // The monitor's context-menu item with this label.
+  static int menuItem(const std::string& label) {
+    int number = 0;
+    tvx::ui::ReadPanel(MonitorPanel, [&](const tvx::ui::Panel& p) {
+      for (const auto& item : p.find(MONITOR_TABLE)->menuItems)
+        if (item.label == label) number = item.number;
+    });
+    return number;
+  }
+  // Waits, in real time, until the worker has brought about `done` (generous: the machine is shared).
+  static bool waitFor(const std::function<bool()>& done, double seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  // Waits until the polling thread has ended on its own (the suite's time-out catches one that
+  // never does).
+  static bool waitForPollerEnd() {
+    if (MonitorThreadId != 0) CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, MonitorThreadId, 0);
+    MonitorThreadId = 0;
+    return MonitorPollersRunning() == 0;
+  }
+
+  hl::HeadlessView* view = nullptr;
+  drivesim::DriveSim sim;
+};
