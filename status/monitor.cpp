@@ -42,8 +42,16 @@ void setValueFormat(int format, const char* columnTitle) {
 
 void CustomMenu_Add(int, int, int, void*) { DisplayPanel(MonitorAddPanel); }
 void CustomMenu_Delete(int, int, int, void*) { DisplayPanel(MonitorDeletePanel); }
-void CustomMenu_Decimal(int, int, int, void*) { setValueFormat(VAL_DECIMAL_FORMAT, "值(Dec)"); }
-void CustomMenu_Hexadecimal(int, int, int, void*) { setValueFormat(VAL_HEX_FORMAT, "值(Hex)"); }
+// The value column's title and the running indicator's label in the interface's language (the
+// language file gives the English ones at load).
+bool english() { return LangID == LANGID_EN; }
+
+void CustomMenu_Decimal(int, int, int, void*) {
+  setValueFormat(VAL_DECIMAL_FORMAT, english() ? "Value (Dec)" : "值(Dec)");
+}
+void CustomMenu_Hexadecimal(int, int, int, void*) {
+  setValueFormat(VAL_HEX_FORMAT, english() ? "Value (Hex)" : "值(Hex)");
+}
 
 void addFromDialog() {
   uint16_t reg = 0;
@@ -120,14 +128,8 @@ void MonitorDeleteRow(int row) {
   rowIds.erase(rowIds.begin() + (row - 1));
 }
 
-void MonitorDeleteAllRows() {
-  std::lock_guard lock(rowsMutex);
-  DeleteTableRows(MonitorPanel, MONITOR_TABLE, 1, VAL_TO_END);
-  rowIds.clear();
-}
-
-void MonitorAppendRow(uint16_t reg, const char* name, const char* typeText) {
-  std::lock_guard lock(rowsMutex);
+namespace {
+void appendRowLocked(uint16_t reg, const char* name, const char* typeText) {
   // The new cells take their column's kind: the register an unsigned 16-bit number, the name and
   // type texts, the value a 64-bit number in the format the context menu chose last.
   InsertTableRows(MonitorPanel, MONITOR_TABLE, -1, 1, VAL_USE_MASTER_CELL_TYPE);
@@ -136,6 +138,19 @@ void MonitorAppendRow(uint16_t reg, const char* name, const char* typeText) {
   SetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_NAME, row), name);
   SetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_TYPE, row), typeText);
   rowIds.push_back(++lastRowId);
+}
+}  // namespace
+
+void MonitorAppendRow(uint16_t reg, const char* name, const char* typeText) {
+  std::lock_guard lock(rowsMutex);
+  appendRowLocked(reg, name, typeText);
+}
+
+void MonitorReplaceRows(const std::vector<MonitorListRow>& rows) {
+  std::lock_guard lock(rowsMutex);
+  DeleteTableRows(MonitorPanel, MONITOR_TABLE, 1, VAL_TO_END);
+  rowIds.clear();
+  for (const MonitorListRow& row : rows) appendRowLocked(row.reg, row.name.c_str(), row.type.c_str());
 }
 
 bool Monitor_HasRegister(uint16_t reg) {
@@ -150,7 +165,7 @@ bool Monitor_HasRegister(uint16_t reg) {
 
 bool Monitor_AddRow(uint16_t reg, const char* name, const char* typeText) {
   if (MonitorRowCount() >= MONITOR_MAX_ROWS) {
-    MessagePopup("提示！", LangID == LANGID_EN ? "The monitor table is full: it holds 200 rows at most."
+    MessagePopup(english() ? "Note" : "提示！", english() ? "The monitor table is full: it holds 200 rows at most."
                                                : "监控表格已满，最多 200 项。");
     return false;
   }
@@ -176,7 +191,8 @@ void InitMonitorPanel() {
 
 void ShowMonitorRunning(bool on) {
   SetCtrlVal(MonitorPanel, MONITOR_RUNNING, on ? 1 : 0);
-  SetCtrlAttribute(MonitorPanel, MONITOR_RUNNING, ATTR_LABEL_TEXT, on ? "监控中" : "未监控");
+  const char* label = english() ? (on ? "Monitoring" : "Not monitoring") : (on ? "监控中" : "未监控");
+  SetCtrlAttribute(MonitorPanel, MONITOR_RUNNING, ATTR_LABEL_TEXT, label);
 }
 
 int MonitorTable(int panel, int control, int event, void*, int eventData1, int eventData2) {

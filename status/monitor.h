@@ -39,9 +39,15 @@ bool MonitorReadRow(int row, MonitorRow* out);
 // Values for the rows the table has now, by identity (rows without one show 0), written into the
 // value column in one call. `ids` and `values` pair up.
 void MonitorWriteValues(const std::vector<uint64_t>& ids, const std::vector<long long>& values);
-// Removes row `row` (from 1), or every row.
+// Removes row `row` (from 1).
 void MonitorDeleteRow(int row);
-void MonitorDeleteAllRows();
+// Replaces every row by these (at most MONITOR_MAX_ROWS), in one step for the poller.
+struct MonitorListRow {
+  uint16_t reg;
+  std::string name;
+  std::string type;
+};
+void MonitorReplaceRows(const std::vector<MonitorListRow>& rows);
 // Appends without the full-table check (the caller has made it).
 void MonitorAppendRow(uint16_t reg, const char* name, const char* typeText);
 

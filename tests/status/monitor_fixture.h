@@ -56,6 +56,8 @@ class Monitor : public ::testing::Test {
   // Opens the link onto the simulated drive.
   void connect() {
     ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
+    // Time-outs here come from the drive's silence only, never from a loaded machine.
+    SetComTime(kPort, 0.5);
     ComPortNum = kPort;
     ComConnected = 1;
   }

@@ -127,6 +127,11 @@ TEST_F(MonitorTable, ContextMenuSwitchesTheValueColumnBetweenDecimalAndHexadecim
   hl::ChooseCtrlMenuItem(MonitorPanel, MONITOR_TABLE, menuItem("Decimal"));
   EXPECT_EQ(columnTitle(), "值(Dec)");
   EXPECT_EQ(format(1), VAL_DECIMAL_FORMAT);
+
+  LangID = LANGID_EN;   // the title in the English interface
+  hl::ChooseCtrlMenuItem(MonitorPanel, MONITOR_TABLE, menuItem("Hexadecimal"));
+  EXPECT_EQ(columnTitle(), "Value (Hex)");
+  EXPECT_EQ(format(1), VAL_HEX_FORMAT);
 }
 
 TEST_F(MonitorTable, RightClickSelectsTheCellUnderTheMouse) {
