@@ -144,7 +144,8 @@ TEST_F(MonitorPoll, StopThenStartAtAnyMomentLeavesOnePollingThread) {
     EXPECT_LE(MonitorPollersRunning(), 1);
   }
   EXPECT_EQ(MonitorPollersPeak(), 1);
-  EXPECT_EQ(running(), 1);
+  // The indicator comes on when the thread begins polling, which may be just after the press.
+  EXPECT_TRUE(waitFor([] { return running() == 1; }));
   sim.setReg(3402, 77);
   ASSERT_TRUE(waitFor([] { return value(3) == 77; })) << "polling went on";
   stop();
