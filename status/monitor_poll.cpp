@@ -69,20 +69,17 @@ bool pollable(const MonitorRow& row, int type) {
   return type >= 0 && int(row.reg) + registersOf(type) <= MBREG_COUNT;
 }
 
-// One request for a row and the words of its own reply. MbLock (which a thread may take again)
-// is held from the request to the copy, so no other request stores into MBReg in between.
+// One request for a row, decoded from the words of its own reply: another thread's read of the
+// same registers cannot slip in between, and a 32-bit value is never torn.
 struct Reading {
   MbResult result;
   long long value;
 };
-Reading readRow(MbResult (*request)(int, uint16_t, uint16_t, uint16_t), uint16_t slave, const MonitorRow& row,
-                int type) {
-  CmtGetLock(MbLock);
-  Reading r{request(ComPortNum, slave, row.reg, uint16_t(registersOf(type))), 0};
-  if (r.result == MBERR_OK)
-    r.value = MonitorValue(type, MBReg[row.reg], registersOf(type) == 2 ? MBReg[row.reg + 1].load() : 0);
-  CmtReleaseLock(MbLock);
-  return r;
+Reading readRow(MbResult (*request)(int, uint16_t, uint16_t, uint16_t, uint16_t*), uint16_t slave,
+                const MonitorRow& row, int type) {
+  uint16_t words[2] = {0, 0};
+  const MbResult result = request(ComPortNum, slave, row.reg, uint16_t(registersOf(type)), words);
+  return {result, result == MBERR_OK ? MonitorValue(type, words[0], words[1]) : 0};
 }
 
 // Failures after which the next request cannot succeed either: the port failed or closed, or the
