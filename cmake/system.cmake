@@ -8,12 +8,19 @@ foreach(dir ${system_dirs})
 endforeach()
 list(FILTER system_sources EXCLUDE REGEX "/shell/main\\.cpp$")
 
+# The parameter descriptor tables are pure data with no platform below them; the simulated drive
+# takes its parameter defaults from them too.
+list(FILTER system_sources EXCLUDE REGEX "/params/pa_table\\.cpp$")
+add_library(torvexa_pa_tables STATIC ${PROJECT_SOURCE_DIR}/params/pa_table.cpp)
+target_include_directories(torvexa_pa_tables PUBLIC ${PROJECT_SOURCE_DIR})
+
 if(system_sources)
   # An object library: every file is linked into whatever links it, so callbacks that a file only
   # registers by name (and nothing calls directly) are always there for the panel file, and the
   # placeholders of functions not yet written yield to the real ones.
   add_library(torvexa_system OBJECT ${system_sources})
   target_include_directories(torvexa_system PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(torvexa_system PUBLIC torvexa_pa_tables)
   if(TARGET torvexa_platform)
     target_link_libraries(torvexa_system PUBLIC torvexa_platform)
   endif()

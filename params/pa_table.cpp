@@ -1,7 +1,5 @@
 #include "params/pa_table.h"
 
-#include "common/common.h"
-
 namespace {
 
 enum Lang { EN = 0, CN = 1 };
@@ -812,11 +810,6 @@ constinit ParamTables tables = BuildTables();
 constinit PA_ITEM (&PABUF_EN)[PABUF_NUM] = tables.en;
 constinit PA_ITEM (&PABUF_CN)[PABUF_NUM] = tables.cn;
 constinit PA_ITEM* PABUF = tables.cn;
-
-void TableLanguage() {
-  if (LangID == LANGID_EN) PABUF = PABUF_EN;
-  if (LangID == LANGID_CN) PABUF = PABUF_CN;
-}
 
 bool PA_IsRow(const PA_ITEM& item) { return item.show == 1 && item.type != PA_INT32_H; }
 

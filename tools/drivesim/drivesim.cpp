@@ -1,4 +1,5 @@
 #include "tools/drivesim/drivesim.h"
+#include "tools/drivesim/eeprom.h"
 
 #include <fcntl.h>
 #include <modbus.h>
@@ -80,10 +81,12 @@ DriveSim::~DriveSim() {
 void DriveSim::presetRegisters() {
   uint16_t* regs = asMap(mapping_)->tab_registers;
   std::fill(regs, regs + kRegisterCount, 0);
+  if (options_.parameterDefaults.empty()) options_.parameterDefaults = TableDefaults();
   size_t n = std::min<size_t>(options_.parameterDefaults.size(), kParamCount);
   std::copy_n(options_.parameterDefaults.begin(), n, regs);
   regs[1] = options_.modelCode;
   regs[2] = options_.firmware;
+  memory_.init(regs, options_.parameterDefaults);
   regs[kStatus + 24] = 3110;  // DC bus 311.0 V
   presetFaultHistory();
 }
@@ -429,34 +432,15 @@ void DriveSim::advance(double dt) {
 
 // Called under mutex_ after a write has been stored; see drivesim.h.
 void DriveSim::afterWrite(int first, int count) {
+  memory_.afterWrite(asMap(mapping_)->tab_registers, first, count);
   for (int r = first; r < first + count && r < kRegisterCount; ++r) runCommand(r);
 }
 
 void DriveSim::runCommand(int reg) {
   uint16_t* regs = asMap(mapping_)->tab_registers;
+  if (memory_.runCommand(regs, reg)) return;
   uint16_t value = regs[reg];
   switch (reg) {
-    case kCmdSave:
-    case kCmdSoftReset:
-      if (value == 1) regs[reg] = 0;
-      break;
-    case kCmdFactoryReset:
-      if (value == 1) {
-        size_t n = std::min<size_t>(options_.parameterDefaults.size(), kParamCount);
-        std::fill(regs, regs + kParamCount, 0);
-        std::copy_n(options_.parameterDefaults.begin(), n, regs);
-        regs[1] = options_.modelCode;
-        regs[2] = options_.firmware;
-        regs[reg] = 0;
-      }
-      break;
-    case kCmdClearMultiturn:
-    case kCmdClearEncoderError:
-      if (value == 1) {
-        regs[kEncoderStatus] = regs[kEncoderStatus + 1] = 0;
-        regs[reg] = 0;
-      }
-      break;
     case kCmdClearFaults:
       if (value == 1) {
         std::fill(regs + kFaultHistory, regs + kFaultHistory + 100, 0);

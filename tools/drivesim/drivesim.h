@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tools/drivesim/motor.h"
+#include "tools/drivesim/eeprom.h"
 
 namespace drivesim {
 
@@ -74,9 +75,8 @@ struct Options {
   long baud = 38400;
   bool pace = false;       // deliver replies at the pace of the line at `baud`
   std::string linkPath;    // when set, a symbolic link to the pseudo-terminal is made here
-  // Parameter defaults for registers 0.. (at most 1100 words); registers 1 and 2 are then
-  // set from modelCode and firmware. WithProgramDefaults (param_defaults.h) fills in those of
-  // the program's descriptor tables.
+  // Parameter defaults for registers 0.. (at most 1100 words), the descriptor tables' defaults
+  // when empty; registers 1 and 2 are then set from modelCode and firmware.
   std::vector<uint16_t> parameterDefaults;
 };
 
@@ -184,6 +184,8 @@ class DriveSim {
   std::chrono::steady_clock::time_point lastTick_{};
   int captureCount_ = 0;
   std::vector<std::pair<int, uint16_t>> pins_;  // registers held by pinRegister
+
+  ParameterMemory memory_;  // EEPROM copy of the parameter set
 };
 
 // How often the serving thread calls advance() while no request comes.

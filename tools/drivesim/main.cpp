@@ -14,7 +14,6 @@
 
 #include "tools/drivesim/control.h"
 #include "tools/drivesim/drivesim.h"
-#include "tools/drivesim/param_defaults.h"
 
 namespace {
 
@@ -89,7 +88,7 @@ bool openControl(const std::string& path, LineReader& reader, int& keepOpen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  drivesim::Options options = drivesim::WithProgramDefaults({});
+  drivesim::Options options;  // the parameter set starts at the descriptor tables' defaults
   std::vector<drivesim::Fault> faults;
   std::string controlPath;
   // The drive's signals, set by their control commands once it is up.

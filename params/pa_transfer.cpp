@@ -1,0 +1,121 @@
+// The whole parameter set between the drive, the register image and the descriptor table, and
+// the progress pop-up that shows how far such a transfer has got.
+#include <algorithm>
+
+#include "Torvexa.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "params/pa_table.h"
+#include "params/pa_private.h"
+#include "params/params.h"
+#include "platform/userint.h"
+
+int ProgressPopup = 0;
+
+namespace {
+
+// A read request may ask for at most 125 registers; 0 would never get past the first block.
+constexpr int kMaxRegsPerRead = 125;
+
+int RegsPerRead() {
+  unsigned short n = 100;
+  if (GetCtrlVal(MainPanel, MAIN_REGS_PER_READ, &n) < 0) n = 100;
+  return std::clamp(int{n}, 1, kMaxRegsPerRead);
+}
+
+}  // namespace
+
+bool PaImageFilled = false;
+
+void PA_RefreshSlaveAddr() {
+  unsigned short station = 1;
+  if (GetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, &station) >= 0) SlaveAddr = station;
+}
+
+void ProgressShow() {
+  // Loaded once and kept: the pop-up comes and goes with each transfer.
+  if (ProgressPopup <= 0) ProgressPopup = LoadPanel(0, UIR_FILE, PANEL_PROGRESS);
+  if (ProgressPopup <= 0) return;
+  SetCtrlVal(ProgressPopup, PROGRESS_PERCENT, 0.0);
+  InstallPopup(ProgressPopup);
+}
+
+void ProgressSet(double percent) {
+  if (ProgressPopup > 0) SetCtrlVal(ProgressPopup, PROGRESS_PERCENT, std::clamp(percent, 0.0, 100.0));
+}
+
+void ProgressHide() {
+  if (ProgressPopup > 0) RemovePopup(ProgressPopup);
+}
+
+bool ParamImageFilled() { return PaImageFilled; }
+void PA_MarkImageFilled() { PaImageFilled = true; }
+
+void MBRegToPABUFUpdate() {
+  for (int r = 0; r < PARAM_REG_COUNT; ++r) PABUF[r].value = MBReg[r];
+}
+
+void PABUFToMBRegUpdate() {
+  for (int r = 0; r < PARAM_REG_COUNT; ++r) MBReg[r] = PABUF[r].value;
+}
+
+int ReadAllRegFromDRV() {
+  const int n = RegsPerRead();
+  if (ComConnected != 1) return 0;
+  PA_RefreshSlaveAddr();
+  ProgressShow();
+  for (int start = 0; start < PARAM_REG_COUNT; start += n) {
+    const int count = std::min(n, PARAM_REG_COUNT - start);
+    const MbResult result = MB_Read(ComPortNum, static_cast<uint16_t>(SlaveAddr), static_cast<uint16_t>(start),
+                                     static_cast<uint16_t>(count));
+    if (MbReportResult(result, true) != MBERR_OK) {
+      ProgressHide();
+      return -1;
+    }
+    ProgressSet((start + n) * 100.0 / PARAM_REG_COUNT);
+  }
+  if (LangID == LANGID_EN || LangID == LANGID_CN) ConsoleLine("All parameters were read successfully");
+  ProgressHide();
+  MBRegToPABUFUpdate();
+  PA_MarkImageFilled();
+  return 0;
+}
+
+int ReadAllReg(int, int, int event, void*, int, int) {
+  if (event == EVENT_COMMIT) ShowParaPanel();
+  return 0;
+}
+TORVEXA_CALLBACK(ReadAllReg);
+
+// Refuses a download while the image holds no parameter set: it would wipe the drive with zeros.
+bool PA_RefuseEmptyImage() {
+  if (PaImageFilled) return false;
+  ConsoleLine(LangID == LANGID_EN
+                  ? "No parameters to write: read them from the drive or load a parameter file first"
+                  : "没有可写入的参数：请先从驱动器读取参数或载入参数文件");
+  return true;
+}
+
+int WriteAllReg(int, int, int event, void*, int, int) {
+  if (event != EVENT_COMMIT || ComConnected != 1) return 0;
+  if (PA_RefuseEmptyImage()) return 0;
+  BusClaim bus("Bus busy, wait timeout");
+  if (!bus) return 0;
+  ProgressShow();
+  PA_RefreshSlaveAddr();
+  for (int r = 0; r < PARAM_REG_COUNT; ++r) {
+    const MbResult result =
+        MB_WriteSigle(ComPortNum, static_cast<uint16_t>(SlaveAddr), static_cast<uint16_t>(r), MBReg[r]);
+    if (MbReportResult(result) != MBERR_OK) {
+      ConsoleLine("Parameter download error!");
+      break;
+    }
+    ProgressSet((r + 1) * 100.0 / PARAM_REG_COUNT);
+    DelayWithEventProcessing(0.001);
+  }
+  bus.release();
+  MBRegToPABUFUpdate();
+  ProgressHide();
+  return 0;
+}
+TORVEXA_CALLBACK(WriteAllReg);

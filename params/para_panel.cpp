@@ -1,0 +1,169 @@
+// The parameter panel: the group tree, the group table's editing, and the panel's set-up.
+#include <cstdint>
+
+#include "Torvexa.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "params/pa_private.h"
+#include "params/pa_table.h"
+#include "params/params.h"
+#include "platform/userint.h"
+
+int ParaPanel = 0;
+Point PaClickCell{};
+
+namespace {
+
+constexpr int kGroups = 11;
+struct GroupText {
+  const char* cn;
+  const char* en;
+};
+// Tree item 0 is the root; items 1..11 are the groups P00..P10.
+constexpr GroupText kTreeTexts[kGroups + 1] = {
+    {"参数组", "Parameter groups"},      {"P00 电机与编码器", "P00 Motor and encoder"},
+    {"P01 基本控制", "P01 Basic control"}, {"P02 输入输出", "P02 Inputs and outputs"},
+    {"P03 位置控制", "P03 Position control"}, {"P04 速度控制", "P04 Speed control"},
+    {"P05 转矩控制", "P05 Torque control"}, {"P06 增益与滤波", "P06 Gains and filters"},
+    {"P07 保留", "P07 Reserved"},          {"P08 通讯", "P08 Communication"},
+    {"P09 多段位置", "P09 Multi-segment position"}, {"P10 多段速度", "P10 Multi-segment speed"},
+};
+constexpr int kNoRowsGroup = 8;  // P07 has no rows
+
+void DisplaySelectedGroup() {
+  int index = -1;
+  GetCtrlIndex(ParaPanel, PARA_TREE, &index);
+  PaGroupIndex = index;
+  if (index >= 0 && index <= kGroups && index != kNoRowsGroup) DisplayGroupReg(index);
+}
+
+// Writes one word of an edit; false (with the result in the console) when it failed.
+bool WriteWord(int reg, uint16_t word) {
+  const MbResult result = MB_WriteSigle(ComPortNum, static_cast<uint16_t>(SlaveAddr), static_cast<uint16_t>(reg), word);
+  return MbReportResult(result) == MBERR_OK;
+}
+
+void StoreWord(int reg, uint16_t word) {
+  PABUF[reg].value = word;
+  MBReg[reg] = word;
+}
+
+// Sends the edit of the value cell of `row` (register `reg`). False when nothing or not all of
+// it reached the drive.
+bool SendEdit(int row, int reg) {
+  const Point cell = MakePoint(PARA_COL_VALUE, row);
+  const PA_ITEM& item = PABUF[reg];
+  if (item.ring == 1) {
+    // The chosen position, not the first position with the same text: some lists repeat one.
+    int position = -1, count = 0;
+    GetTableCellValIndex(ParaPanel, PARA_TABLE, cell, &position);
+    GetNumTableCellRingItems(ParaPanel, PARA_TABLE, cell, &count);
+    if (position < 0 || position >= count) return false;
+    if (!WriteWord(reg, static_cast<uint16_t>(position))) return false;
+    StoreWord(reg, static_cast<uint16_t>(position));
+    return true;
+  }
+  switch (item.type) {
+    case PA_UINT16: {
+      unsigned short v = 0;
+      if (GetTableCellVal(ParaPanel, PARA_TABLE, cell, &v) < 0 || !WriteWord(reg, v)) return false;
+      StoreWord(reg, v);
+      return true;
+    }
+    case PA_INT16: {
+      short v = 0;
+      if (GetTableCellVal(ParaPanel, PARA_TABLE, cell, &v) < 0) return false;
+      const auto word = static_cast<uint16_t>(v);
+      if (!WriteWord(reg, word)) return false;
+      StoreWord(reg, word);
+      return true;
+    }
+    case PA_INT32_L: {
+      int v = 0;
+      if (GetTableCellVal(ParaPanel, PARA_TABLE, cell, &v) < 0) return false;
+      const auto bits = static_cast<uint32_t>(v);
+      const auto low = static_cast<uint16_t>(bits & 0xFFFFu);
+      const auto high = static_cast<uint16_t>(bits >> 16);
+      // A high word sent after a failed low word would leave the drive with a value nobody typed.
+      if (!WriteWord(reg, low)) return false;
+      StoreWord(reg, low);  // it is what the drive holds now, whatever the high word does
+      if (!WriteWord(reg + 1, high)) return false;
+      StoreWord(reg + 1, high);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TableLanguage() {
+  if (LangID == LANGID_EN) PABUF = PABUF_EN;
+  if (LangID == LANGID_CN) PABUF = PABUF_CN;
+}
+
+void InitParaPanel() {
+  ParaPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_PARA);
+  if (ParaPanel <= 0) return;
+  InsertTreeItem(ParaPanel, PARA_TREE, VAL_SIBLING, -1, VAL_LAST, kTreeTexts[0].cn);
+  for (int g = 1; g <= kGroups; ++g) InsertTreeItem(ParaPanel, PARA_TREE, VAL_CHILD, 0, VAL_LAST, kTreeTexts[g].cn);
+  HideBuiltInCtrlMenuItem(ParaPanel, PARA_TABLE, -4);
+  SetCtrlIndex(ParaPanel, PARA_TREE, 1);
+}
+
+void InitParaLang() {
+  TableLanguage();
+  if (LangID == LANGID_EN)
+    for (int i = 0; i <= kGroups; ++i)
+      SetTreeCellAttribute(ParaPanel, PARA_TREE, i, 0, ATTR_LABEL_TEXT, kTreeTexts[i].en);
+  SetCtrlAttribute(ParaPanel, PARA_TREE, ATTR_TREE_EDITABLE_LABELS, 0);
+  SetCtrlAttribute(ParaPanel, PARA_TREE, ATTR_TREE_AUTO_EXPAND, 1);
+  for (int builtIn : {-4, -5, -6}) HideBuiltInCtrlMenuItem(ParaPanel, PARA_TREE, builtIn);
+  SetCtrlIndex(ParaPanel, PARA_TREE, 1);
+  GetCtrlIndex(ParaPanel, PARA_TREE, &PaGroupIndex);
+}
+
+void ShowParaPanel() {
+  ReadAllRegFromDRV();
+  DisplaySelectedGroup();
+}
+
+int ParaTreeCB(int, int, int event, void*, int, int) {
+  if (event == EVENT_VAL_CHANGED && PaTableBusy == 0) DisplaySelectedGroup();
+  return 0;
+}
+TORVEXA_CALLBACK(ParaTreeCB);
+
+int PASettingCB(int panel, int control, int event, void*, int eventData1, int eventData2) {
+  if (event == EVENT_RIGHT_CLICK) {
+    Point cell{};
+    GetTableCellFromPoint(panel, control, MakePoint(eventData2, eventData1), &cell, nullptr);
+    PaClickCell = cell;
+    if (cell.x > 0 && cell.y > 0) SetTableSelection(panel, control, MakeRect(cell.y, cell.x, 1, 1));
+    return 0;
+  }
+  if (event != EVENT_COMMIT || eventData2 != PARA_COL_VALUE) return 0;
+  const int row = eventData1;
+  int rows = 0;
+  GetNumTableRows(ParaPanel, PARA_TABLE, &rows);
+  if (row < 1 || row > rows) return 0;
+  unsigned short reg = 0;
+  if (GetTableCellVal(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_REG, row), &reg) < 0 || reg >= PARAM_REG_COUNT) return 0;
+  const PA_ITEM& item = PABUF[reg];
+  bool sent = false;
+  if (item.rw == 1 && ComConnected == 1) {
+    PA_RefreshSlaveAddr();
+    sent = SendEdit(row, reg);
+  }
+  // The cell shows what the drive holds, not a value that did not reach it.
+  if (!sent) PA_ShowValueCell(row, reg);
+  return 0;
+}
+TORVEXA_CALLBACK(PASettingCB);
+
+int closePapanel(int, int, int event, void*, int, int) {
+  if (event == EVENT_COMMIT) HidePanel(ParaPanel);
+  return 0;
+}
+TORVEXA_CALLBACK(closePapanel);
