@@ -60,20 +60,21 @@ void Tell(int result, const char* path) {
   MessagePopup(Text("Parameter file", "参数文件"), text);
 }
 
-// Sends registers first..first+count-1 of the image; false (with the result in the console) on failure.
-bool Download(int first, int count) {
+// Sends registers first..first+count-1 of the file's words (not of the image, which a poller may
+// overwrite meanwhile); false (with the result in the console) on failure.
+bool Download(const uint16_t* words, int first, int count) {
   const MbResult result = MB_WriteMulReg(ComPortNum, static_cast<uint16_t>(SlaveAddr), static_cast<uint16_t>(first),
-                                         static_cast<uint16_t>(count));
+                                         static_cast<uint16_t>(count), words + first);
   if (MbReportResult(result) == MBERR_OK) return true;
   ConsoleLine("Parameter download error!");
   return false;
 }
 
-void DownloadImage() {
+void DownloadFile(const uint16_t (&words)[PARAM_REG_COUNT]) {
   for (const Block& b : kHeadBlocks)
-    if (!Download(b.first, b.count)) return;
+    if (!Download(words, b.first, b.count)) return;
   for (int start = kBlockStart; start < PARAM_REG_COUNT; start += kBlockSize) {
-    if (!Download(start, kBlockSize)) return;
+    if (!Download(words, start, kBlockSize)) return;
     ProgressSet((start + kBlockSize) * 100.0 / PARAM_REG_COUNT);
     DelayWithEventProcessing(0.001);
   }
@@ -211,7 +212,7 @@ int LoadFromDisk(int, int, int event, void*, int, int) {
   PA_MarkImageFilled();
   ProgressShow();
   PA_RefreshSlaveAddr();
-  DownloadImage();
+  DownloadFile(words);
   bus.release();
   MBRegToPABUFUpdate();
   ProgressHide();
