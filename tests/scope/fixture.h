@@ -60,10 +60,13 @@ class TestPanelFixture : public ::testing::Test {
   static std::vector<std::string> console() { return hl::TextBoxLines(MainPanel, MAIN_CONSOLE); }
   static void clearConsole() { ResetTextBox(MainPanel, MAIN_CONSOLE, ""); }
   // Console lines that are not the frame trace of a request or reply.
+  // The console's lines but the frame trace and the parameter read-all's own success line.
   static std::vector<std::string> messages() {
     std::vector<std::string> out;
     for (const std::string& line : console())
-      if (line.find(") TX:") == std::string::npos && line.find(") RX:") == std::string::npos) out.push_back(line);
+      if (line.find(") TX:") == std::string::npos && line.find(") RX:") == std::string::npos &&
+          line != "All parameters were read successfully")
+        out.push_back(line);
     return out;
   }
   static bool hasMessage(const std::string& text) {

@@ -124,6 +124,7 @@ TEST_F(TestPanel, OpeningShowsTheImageAndTheDrivesCommandBlock) {
     MBReg[REG_DEBUG_POS_CMD] = c.low;
     MBReg[REG_DEBUG_POS_CMD + 1] = c.high;
     MBReg[REG_CUR_LOOP_KP] = 4321;
+    sim.setReg(REG_CUR_LOOP_KP, 4321);  // the read-all brings the drive's word into the image
     sim.setReg(REG_DEMO_DELAY, 1500);
     sim.setReg(REG_DEMO_FLAG, 1);
     UpdateScopePanel();
@@ -147,7 +148,10 @@ TEST_F(TestPanel, AFailedCommandBlockReadIsStampedAndLeavesTheDemoToggle) {
   SetCtrlVal(ScopePanel, SCOPE_DEMO, 1);
   DemoEnable = 1;
   sim.setReg(REG_DEMO_FLAG, 0);
-  sim.inject({drivesim::FaultKind::Silence, 1});
+  drivesim::Fault silence;
+  silence.kind = drivesim::FaultKind::Silence;
+  silence.after = PARAM_REG_COUNT / 100;  // the read-all's blocks go through; the command block does not
+  sim.inject(silence);
   UpdateScopePanel();
   ASSERT_EQ(messages().size(), 1u);
   const std::string line = messages()[0];
@@ -190,6 +194,7 @@ TEST_F(TestPanel, AWriteShowsWhatTheDriveHoldsAfterIt) {
 // Multi-drop: each sequence goes to the station shown on the main window now, whatever an earlier
 // operation left in SlaveAddr.
 TEST_F(TestPanel, EveryWriteGoesToTheStationShownNow) {
+  const uint16_t positionBefore = sim.reg(REG_DEBUG_POS_CMD);
   SlaveAddr = 9;
   ASSERT_EQ(hl::Enter(ScopePanel, SCOPE_DEBUG_SPEED, 1200), 0);
   EXPECT_EQ(sim.reg(REG_DEBUG_SPEED), 1200);
@@ -199,7 +204,7 @@ TEST_F(TestPanel, EveryWriteGoesToTheStationShownNow) {
   ASSERT_EQ(hl::Enter(ScopePanel, SCOPE_DEBUG_SPEED, 900), 0);
   ASSERT_EQ(hl::Enter(ScopePanel, SCOPE_POS_CMD, 5), 0);
   EXPECT_EQ(sim.reg(REG_DEBUG_SPEED), 1200) << "meant for station 2";
-  EXPECT_EQ(sim.reg(REG_DEBUG_POS_CMD), 0) << "meant for station 2";
+  EXPECT_EQ(sim.reg(REG_DEBUG_POS_CMD), positionBefore) << "meant for station 2";
   EXPECT_EQ(SlaveAddr.load(), 2);
 }
 
