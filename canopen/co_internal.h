@@ -38,3 +38,6 @@ void CoForEachRecord(Visit visit) {
     for (const CanOpenSubItem& s : o.SubItems) visit(s, item++);
   }
 }
+
+// The tree's context-menu item that adds the item last right-clicked to the live monitor.
+extern int CanOpenWatchMenuItem;

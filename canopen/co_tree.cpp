@@ -9,12 +9,14 @@
 #include "common/common.h"
 #include "modbus/modbus.h"
 #include "platform/userint.h"
+#include "status/status.h"
 
 int CanOpenPanel = 0;
 int CanOpenWritePanel = 0;
 // The tree item last right-clicked or double-clicked; -1 when that click was beside the items.
 int CanOpenTreeItem = 0;
 int CoRecordsRead = 0;
+int CanOpenWatchMenuItem = 0;
 
 namespace {
 
@@ -73,11 +75,39 @@ bool noAddress(const std::string& addr) { return addr == "NULL" || addr == "null
 
 }  // namespace
 
+// The tree's context command: the item last right-clicked goes to the live monitor.
+void TreeItem_AddWatch(int panel, int control, int menuItem, void* callbackData) {
+  // The menu was opened beside the items: there is nothing to add.
+  if (CanOpenTreeItem < 0) return;
+  const std::string addr = cell(CanOpenTreeItem, CANOPEN_COL_ADDR);
+  if (noAddress(addr)) {
+    MessagePopup("错误！", "Modbus地址为NULL");
+    return;
+  }
+  int64_t a = 0;
+  CoScanDec(addr, &a);
+  const auto reg = static_cast<uint16_t>(a);
+  if (Monitor_HasRegister(reg)) {
+    MessagePopup("错误！", "表格中已存在该项");
+    return;
+  }
+  int visible = 0;
+  GetPanelAttribute(MonitorPanel, ATTR_VISIBLE, &visible);
+  if (!visible) DisplayPanel(MonitorPanel);
+  // Both 32-bit types are watched as signed 32-bit values at their low word.
+  const std::string type = cell(CanOpenTreeItem, CANOPEN_COL_TYPE);
+  const char* monitorType = type == "Int16"                         ? "1-Int16"
+                            : type == "UInt32" || type == "Int32" ? "3-Int32"
+                                                                    : "0-UInt16";
+  Monitor_AddRow(reg, cell(CanOpenTreeItem, CANOPEN_COL_NAME).c_str(), monitorType);
+}
+
 void InitCanOpenParaPanel() {
   CanOpenPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_CANOPEN);
   CanOpenWritePanel = LoadPanel(CanOpenPanel, UIR_FILE, PANEL_COWRITE);
   SetCtrlAttribute(CanOpenPanel, CANOPEN_TREE, ATTR_TREE_FULL_ROW_SELECT, 1);
   HideBuiltInCtrlMenuItem(CanOpenPanel, CANOPEN_TREE, -4);
+  CanOpenWatchMenuItem = NewCtrlMenuItem(CanOpenPanel, CANOPEN_TREE, "添加至监控界面", -1, TreeItem_AddWatch, nullptr);
 }
 
 int CanOpen_ObjectShowTree() {

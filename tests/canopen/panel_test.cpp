@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "status/status.h"
 #include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"
 
@@ -36,6 +37,7 @@ class DictionaryPanel : public ::testing::Test {
     SetProgramDirectory(std::string(TORVEXA_SOURCE_DIR) + "/ui");
     MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
     ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+    InitMonitorPanel();
     InitCanOpenParaPanel();
     ASSERT_GT(CanOpenPanel, 0) << GetLastPanelFileError();
     ASSERT_GT(CanOpenWritePanel, 0) << GetLastPanelFileError();
@@ -333,6 +335,59 @@ TEST_F(DictionaryPanel, AMotionShowsInTheValues) {
   }
   EXPECT_NE(first, later);
   ASSERT_EQ(write(1210, CO_UINT16, 0), 0);
+}
+
+TEST_F(DictionaryPanel, AddToTheLiveMonitor) {
+  ASSERT_EQ(CanOpenTreeLoad(), 0);
+  ASSERT_EQ(readAll(), 0);
+  HidePanel(MonitorPanel);
+  auto add = [](const std::string& label) {
+    const int item = itemOf(label);
+    EXPECT_GE(item, 0) << label;
+    EXPECT_EQ(hl::RightClickTreeItem(CanOpenPanel, CANOPEN_TREE, item), 0);
+    return hl::ChooseCtrlMenuItem(CanOpenPanel, CANOPEN_TREE, CanOpenWatchMenuItem);
+  };
+  auto row = [](int r) {
+    char name[64] = "", type[32] = "";
+    unsigned short reg = 0;
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(1, r), &reg);
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(2, r), name);
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(3, r), type);
+    return std::to_string(reg) + " " + name + " " + type;
+  };
+  auto rows = [] {
+    int n = 0;
+    GetNumTableRows(MonitorPanel, MONITOR_TABLE, &n);
+    return n;
+  };
+  auto* view = hl::Current();
+
+  ASSERT_EQ(add("0x2010:00"), 0);  // an object
+  EXPECT_TRUE(shown(MonitorPanel));
+  ASSERT_EQ(add("0x1018:02"), 0);  // a sub-item
+  ASSERT_EQ(add("0x2012:00"), 0);  // an unsigned 32-bit object is watched as signed
+  ASSERT_EQ(rows(), 3);
+  EXPECT_EQ(row(1), "460 Test move distance 3-Int32");
+  EXPECT_EQ(row(2), "2 Firmware version 0-UInt16");
+  EXPECT_EQ(row(3), "1500 Scratch pair 3-Int32");
+  EXPECT_TRUE(view->Popups().empty());
+
+  // The same register again, and an object without a register: a pop-up each, no row.
+  ASSERT_EQ(add("0x2010:00"), 0);
+  ASSERT_EQ(add("0x1018:00"), 0);
+  EXPECT_EQ(rows(), 3);
+  const auto popups = view->Popups();
+  ASSERT_EQ(popups.size(), 2u);
+  EXPECT_EQ(popups[0].request.title, "错误！");
+  EXPECT_EQ(popups[0].request.text, "表格中已存在该项");
+  EXPECT_EQ(popups[1].request.text, "Modbus地址为NULL");
+
+  // A right click beside the items leaves nothing for the command to add.
+  int ret = 0;
+  CallCtrlCallback(CanOpenPanel, CANOPEN_TREE, EVENT_RIGHT_CLICK, 5000, 20, &ret);
+  ASSERT_EQ(hl::ChooseCtrlMenuItem(CanOpenPanel, CANOPEN_TREE, CanOpenWatchMenuItem), 0);
+  EXPECT_EQ(rows(), 3);
+  EXPECT_EQ(view->Popups().size(), 2u);
 }
 
 TEST_F(DictionaryPanel, NoDictionaryFile) {
