@@ -6,6 +6,7 @@
 #include "modbus/modbus.h"
 #include "params/pa_private.h"
 #include "params/pa_table.h"
+#include "params/pa_compare.h"
 #include "params/params.h"
 #include "platform/userint.h"
 
@@ -114,6 +115,7 @@ void InitParaPanel() {
 
 void InitParaLang() {
   TableLanguage();
+  InitPAComparePanel();  // its table is built from the table just chosen
   if (LangID == LANGID_EN)
     for (int i = 0; i <= kGroups; ++i)
       SetTreeCellAttribute(ParaPanel, PARA_TREE, i, 0, ATTR_LABEL_TEXT, kTreeTexts[i].en);
