@@ -62,7 +62,7 @@ TORVEXA_CALLBACK(TestMenuCB);
 
 namespace {
 
-const std::string kFixture = std::string(TORVEXA_SOURCE_DIR) + "/tests/ui/fixtures/model.uir";
+const std::string kFixture = std::string(TORVEXA_SOURCE_DIR) + "/tests/platform_ui/fixtures/model.uir";
 
 class ModelTest : public ::testing::Test {
  protected:

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "fixture.h"
+#include "mainwin_fixture.h"
 #include "modbus/modbus.h"
 #include "canopen/canopen.h"
 #include "params/params.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "fixture.h"
+#include "mainwin_fixture.h"
 #include "platform/utility.h"
 #include "shell/mainwin.h"
 

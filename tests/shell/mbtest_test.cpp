@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixture.h"
+#include "mainwin_fixture.h"
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
 #include "platform/rs232.h"

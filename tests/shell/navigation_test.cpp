@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "mainwin_fixture.h"
 #include "shell/mainwin.h"
 
 namespace {
