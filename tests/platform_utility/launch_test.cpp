@@ -97,7 +97,8 @@ TEST_F(LaunchTest, ProgramRetiredWhileRunningIsReapedWhenItEnds)
 {
     int first = 0, second = 0;
     ASSERT_EQ(LaunchExecutableWithArguments("/bin/sleep", {"0.2"}, &first), 0);
-    ASSERT_EQ(LaunchExecutableWithArguments("/bin/sleep", {"0.2"}, &second), 0);
+    // Long enough to be surely running when it is looked at, however loaded the machine.
+    ASSERT_EQ(LaunchExecutableWithArguments("/bin/sleep", {"3"}, &second), 0);
     EXPECT_NE(first, second);
     EXPECT_EQ(RetireExecutableHandle(first), 0);
     EXPECT_EQ(ExecutableHasTerminated(second), 0);  // the other program is untouched
