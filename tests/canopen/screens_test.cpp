@@ -42,10 +42,7 @@ struct Shots {
 
 void shoot(void* data) {
   Shots& run = *static_cast<Shots*>(data);
-  if (OpenComConfig(kPort, run.ptyPath.c_str(), 38400, 0, 8, 1, 512, 512) == 0) {
-    SetComTime(kPort, 1.0);
-    ComPortNum = kPort;
-    ComConnected = 1;
+  if (LinkProgramTo(kPort, run.ptyPath)) {
     int ret = 0;
     CallCtrlCallback(MainPanel, MAIN_TB_CANOPEN, EVENT_COMMIT, 0, 0, &ret);  // shows the panel and reads
   }
@@ -56,47 +53,28 @@ void shoot(void* data) {
     for (int k = 0; k < tree->topLevelItemCount(); ++k)
       if (tree->topLevelItem(k)->text(0) == "0x2011:00") run.speedValue = tree->topLevelItem(k)->text(5);
   }
-  QWidget* main = tvx::qtview::WindowOf(MainPanel);
-  run.saved = main && main->grab().toImage().save(QString::fromStdString(run.picture.string()));
-  CloseCom(kPort);
-  ComConnected = 0;
+  run.saved = SaveWindowPicture(MainPanel, run.picture);
+  UnlinkProgram(kPort);
   QuitUserInterface(0);
 }
 
-void observe(StartupStep step, void* data) {
-  if (step == StartupStep::RunEventLoop) PostDeferredCall(shoot, data);
-}
-
-class DictionaryScreens : public ::testing::Test {
+class DictionaryScreens : public ScreensTest {
  protected:
   void SetUp() override {
-    const char* out = std::getenv("TORVEXA_SCREENSHOT_DIR");
-    pictures = out && *out ? fs::path(out) : fs::current_path();
-    fs::create_directories(pictures);
-    home = fs::current_path();
-    work = fs::temp_directory_path() / ("torvexa-canopen-screens-" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    fs::current_path(work);
+    ScreensTest::SetUp();
     fs::copy_file(TORVEXA_SOURCE_DIR "/data/CanOpenObject.XML", work / "CanOpenObject.XML");
-    UseFullHdOffscreenScreen(work / "screen.json");
     ASSERT_TRUE(sim.start()) << sim.error();
     sim.setReg(462, static_cast<uint16_t>(-300));
   }
-  void TearDown() override {
-    fs::current_path(home);
-    fs::remove_all(work);
-  }
 
   Shots start(const char* lang, const char* name) {
-    std::ofstream(work / "Torvexa.ini") << "[Language]\nLang = " << lang << "\n";
     Shots run;
     run.picture = pictures / name;
     run.ptyPath = sim.ptyPath();
-    EXPECT_EQ(RunProgramInQt(observe, &run), 0);
+    EXPECT_EQ(RunInLanguage(lang, shoot, &run), 0);
     return run;
   }
 
-  fs::path pictures, home, work;
   drivesim::DriveSim sim;
 };
 

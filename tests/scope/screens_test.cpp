@@ -41,10 +41,7 @@ struct Shots {
 
 void shoot(void* data) {
   Shots& run = *static_cast<Shots*>(data);
-  if (OpenComConfig(kPort, run.ptyPath.c_str(), 38400, 0, 8, 1, 512, 512) == 0) {
-    SetComTime(kPort, 1.0);
-    ComPortNum = kPort;
-    ComConnected = 1;
+  if (LinkProgramTo(kPort, run.ptyPath)) {
     int ret = 0;
     CallCtrlCallback(MainPanel, MAIN_TB_SCOPE, EVENT_COMMIT, 0, 0, &ret);  // reads and shows the panel
   }
@@ -53,48 +50,29 @@ void shoot(void* data) {
     run.demoChecked = demo->isChecked();
     run.demoText = demo->text();
   }
-  QWidget* main = tvx::qtview::WindowOf(MainPanel);
-  run.saved = main && main->grab().toImage().save(QString::fromStdString(run.picture.string()));
+  run.saved = SaveWindowPicture(MainPanel, run.picture);
   // The demo the picture shows running is switched off as the program ends.
   CallPanelCallback(MainPanel, EVENT_CLOSE, 0, 0, nullptr);
-  CloseCom(kPort);
-  ComConnected = 0;
+  UnlinkProgram(kPort);
 }
 
-void observe(StartupStep step, void* data) {
-  if (step == StartupStep::RunEventLoop) PostDeferredCall(shoot, data);
-}
-
-class TestPanelScreens : public ::testing::Test {
+class TestPanelScreens : public ScreensTest {
  protected:
   void SetUp() override {
-    const char* out = std::getenv("TORVEXA_SCREENSHOT_DIR");
-    pictures = out && *out ? fs::path(out) : fs::current_path();
-    fs::create_directories(pictures);
-    home = fs::current_path();
-    work = fs::temp_directory_path() / ("torvexa-scope-screens-" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    fs::current_path(work);
-    UseFullHdOffscreenScreen(work / "screen.json");
+    ScreensTest::SetUp();
     ASSERT_TRUE(sim.start()) << sim.error();
     sim.setRegs(REG_DEMO_DELAY, {500, 1});  // the drive runs its demo
   }
-  void TearDown() override {
-    fs::current_path(home);
-    fs::remove_all(work);
-  }
 
   Shots start(const char* lang, const char* name) {
-    std::ofstream(work / "Torvexa.ini") << "[Language]\nLang = " << lang << "\n";
     sim.setReg(REG_DEMO_FLAG, 1);
     Shots run;
     run.picture = pictures / name;
     run.ptyPath = sim.ptyPath();
-    EXPECT_EQ(RunProgramInQt(observe, &run), 0);
+    EXPECT_EQ(RunInLanguage(lang, shoot, &run), 0);
     return run;
   }
 
-  fs::path pictures, home, work;
   drivesim::DriveSim sim;
 };
 

@@ -46,10 +46,7 @@ QString drawnValue(int row) {
 
 void shoot(void* data) {
   Shots& run = *static_cast<Shots*>(data);
-  if (OpenComConfig(kPort, run.sim->ptyPath().c_str(), 38400, 0, 8, 1, 512, 512) == 0) {
-    SetComTime(kPort, 1.0);
-    ComPortNum = kPort;
-    ComConnected = 1;
+  if (LinkProgramTo(kPort, run.sim->ptyPath())) {
     int ret = 0;
     CallCtrlCallback(MainPanel, MAIN_TB_MONITOR, EVENT_COMMIT, 0, 0, &ret);
     const char* types[] = {"0-UInt16", "1-Int16", "3-Int32", "2-UInt32"};
@@ -68,46 +65,27 @@ void shoot(void* data) {
     tvx::qtview::DrawNow();
     run.changedValue = drawnValue(1);
   }
-  QWidget* main = tvx::qtview::WindowOf(MainPanel);
-  run.saved = main && main->grab().toImage().save(QString::fromStdString(run.picture.string()));
+  run.saved = SaveWindowPicture(MainPanel, run.picture);
   Monitor_StopPolling();
-  CloseCom(kPort);
-  ComConnected = 0;
+  UnlinkProgram(kPort);
   QuitUserInterface(0);
 }
 
-void observe(StartupStep step, void* data) {
-  if (step == StartupStep::RunEventLoop) PostDeferredCall(shoot, data);
-}
-
-class MonitorScreens : public ::testing::Test {
+class MonitorScreens : public ScreensTest {
  protected:
   void SetUp() override {
-    const char* out = std::getenv("TORVEXA_SCREENSHOT_DIR");
-    pictures = out && *out ? fs::path(out) : fs::current_path();
-    fs::create_directories(pictures);
-    home = fs::current_path();
-    work = fs::temp_directory_path() / ("torvexa-monitor-screens-" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    fs::current_path(work);
-    UseFullHdOffscreenScreen(work / "screen.json");
+    ScreensTest::SetUp();
     ASSERT_TRUE(sim.start()) << sim.error();
-  }
-  void TearDown() override {
-    fs::current_path(home);
-    fs::remove_all(work);
   }
 
   Shots start(const char* lang, const char* name) {
-    std::ofstream(work / "Torvexa.ini") << "[Language]\nLang = " << lang << "\n";
     Shots run;
     run.picture = pictures / name;
     run.sim = &sim;
-    EXPECT_EQ(RunProgramInQt(observe, &run), 0);
+    EXPECT_EQ(RunInLanguage(lang, shoot, &run), 0);
     return run;
   }
 
-  fs::path pictures, home, work;
   drivesim::DriveSim sim;
 };
 

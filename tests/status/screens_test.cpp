@@ -41,10 +41,6 @@ struct Shots {
   std::vector<std::string> cutLabels;  // labels drawn shorter than their text
 };
 
-bool save(QWidget* window, const fs::path& file) {
-  return window && window->grab().toImage().save(QString::fromStdString(file.string()));
-}
-
 // Labels elided by the view carry their full text as a tooltip; each one found is a label that
 // did not fit.
 void findCutLabels(int panel, Shots& run) {
@@ -55,44 +51,26 @@ void findCutLabels(int panel, Shots& run) {
 void shoot(void* data) {
   Shots& run = *static_cast<Shots*>(data);
   // Linked as the connection dialog would leave it.
-  if (OpenComConfig(kPort, run.drive->ptyPath().c_str(), 38400, 0, 8, 1, 512, 512) == 0) {
-    SetComTime(kPort, 1.0);  // generous: the pictures need the reads to succeed on a loaded machine
-    ComPortNum = kPort;
-    ComConnected = 1;
-  }
+  LinkProgramTo(kPort, run.drive->ptyPath());
   int ret = 0;
   CallCtrlCallback(MainPanel, MAIN_TB_DRVINFO, EVENT_COMMIT, 0, 0, &ret);
   run.ticked = GetDrvInfo(MainPanel, MAIN_DRVINFO_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0) == 0;
   SetCtrlAttribute(MainPanel, MAIN_DRVINFO_TIMER, ATTR_ENABLED, 0);
-  tvx::qtview::DrawNow();
-  run.saved &= save(tvx::qtview::WindowOf(MainPanel), run.pictures / ("drvinfo_" + run.lang + ".png"));
+  run.saved &= SaveWindowPicture(MainPanel, run.pictures / ("drvinfo_" + run.lang + ".png"));
   findCutLabels(DrvInfoPanel, run);
   HidePanel(DrvInfoPanel);
 
   CallCtrlCallback(MainPanel, MAIN_TB_FAULTS, EVENT_COMMIT, 0, 0, &ret);
-  tvx::qtview::DrawNow();
-  run.saved &= save(tvx::qtview::WindowOf(MainPanel), run.pictures / ("faults_" + run.lang + ".png"));
+  run.saved &= SaveWindowPicture(MainPanel, run.pictures / ("faults_" + run.lang + ".png"));
   findCutLabels(ErrPanel, run);
-  CloseCom(kPort);
-  ComConnected = 0;
+  UnlinkProgram(kPort);
   QuitUserInterface(0);
 }
 
-void observe(StartupStep step, void* data) {
-  if (step == StartupStep::RunEventLoop) PostDeferredCall(shoot, data);
-}
-
-class Screens : public ::testing::Test {
+class Screens : public ScreensTest {
  protected:
   void SetUp() override {
-    const char* out = std::getenv("TORVEXA_SCREENSHOT_DIR");
-    pictures = out && *out ? fs::path(out) : fs::current_path();
-    fs::create_directories(pictures);
-    home = fs::current_path();
-    work = fs::temp_directory_path() / ("torvexa-status-screens-" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    fs::current_path(work);
-    UseFullHdOffscreenScreen(work / "screen.json");
+    ScreensTest::SetUp();
     ASSERT_TRUE(drive.start()) << drive.error();
     // A drive at a standstill in an overload alarm, two inputs and an output on, the encoder
     // reporting a battery alarm.
@@ -102,22 +80,16 @@ class Screens : public ::testing::Test {
     drive.pinRegister(1303, 0xFFF1);  // motor torque -15 %
     drive.setAlarm(4);
   }
-  void TearDown() override {
-    fs::current_path(home);
-    fs::remove_all(work);
-  }
 
   Shots start(const char* langId, const char* lang) {
-    std::ofstream(work / "Torvexa.ini") << "[Language]\nLang = " << langId << "\n";
     Shots run;
     run.drive = &drive;
     run.pictures = pictures;
     run.lang = lang;
-    EXPECT_EQ(RunProgramInQt(observe, &run), 0);
+    EXPECT_EQ(RunInLanguage(langId, shoot, &run), 0);
     return run;
   }
 
-  fs::path pictures, home, work;
   drivesim::DriveSim drive;
 };
 
