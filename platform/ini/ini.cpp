@@ -2,13 +2,10 @@
 #include "platform/text.h"
 #include "platform/utility.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -215,105 +212,6 @@ std::string render(const IniSettings& ini)
     return out;
 }
 
-bool writeWhole(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Where the bytes really go: through a symbolic link to the file it names, so that the
-// link itself survives the rename.
-std::string resolveTarget(const char* path)
-{
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path, nullptr)) {
-            std::string r = real;
-            std::free(real);
-            return r;
-        }
-    }
-    return path;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-void syncDirectory(const std::string& dir)
-{
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-// The temporary files of replaceFile are "<target>.<pid>.<n>.tmp". One whose process has ended
-// was left by a write that was interrupted (a kill, a power cut): it is removed, so that they do
-// not pile up beside the user's file. Those of running processes are writes in progress.
-void removeStaleTemporaries(const std::string& target)
-{
-    const std::string dir = directoryOf(target);
-    const std::string prefix = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1) + ".";
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        std::string_view name = e->d_name;
-        if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
-            name.substr(name.size() - 4) != ".tmp")
-            continue;
-        std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        size_t dot = middle.find('.');
-        auto digits = [](std::string_view t) {
-            return !t.empty() && t.size() <= 18 && t.find_first_not_of("0123456789") == std::string_view::npos;
-        };
-        if (dot == std::string_view::npos || !digits(middle.substr(0, dot)) || !digits(middle.substr(dot + 1)))
-            continue;
-        long long pid = 0;
-        std::from_chars(middle.data(), middle.data() + dot, pid);
-        if (pid <= 0 || pid > INT_MAX || pid == getpid()) continue;
-        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        unlinkat(dirfd(d), e->d_name, 0);
-    }
-    closedir(d);
-}
-
-// Writes data to a new file beside target and renames it over target.
-bool replaceFile(const std::string& target, std::string_view data)
-{
-    removeStaleTemporaries(target);
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    struct stat existing;
-    bool ok = true;
-    if (stat(target.c_str(), &existing) == 0) ok = fchmod(fd, existing.st_mode & 07777) == 0;
-    ok = ok && writeWhole(fd, data) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    syncDirectory(directoryOf(target));
-    return true;
-}
-
 bool parseInteger(std::string_view text, long long lowest, long long highest, long long& value)
 {
     text = trim(text);
@@ -390,7 +288,7 @@ int Ini_WriteToFile(IniSettings* ini, const char* path)
                         st.st_ino == ini->unreadIdentity.ino;
         if (sameFile || ini->unreadPath == path) return INI_ERR_UNREAD_FILE_KEPT;
     }
-    return replaceFile(resolveTarget(path), render(*ini)) ? 0 : INI_ERR_FILE_WRITE;
+    return ReplaceFileContents(path, render(*ini)) == 0 ? 0 : INI_ERR_FILE_WRITE;
 }
 
 int Ini_NumberOfSections(IniSettings* ini)

@@ -1,0 +1,65 @@
+// Graph data files ("*.qvgpd"): one scope capture with the settings that produced it, the tuning
+// registers 600..699 and the samples of both channels, as text lines:
+//
+//   ch1 = <ring value> <signal name>        ch2 = <ring value> <signal name>
+//   waitrime_ms = <pass wait>               smplerate = <sample interval>
+//   scope_time = <ms per sample, %f>        sampleNum = <samples per channel>
+//   [Mb_data]     then  Mb_data[600] = <word> ... Mb_data[699] = <word>
+//   [ch1_data]    then  ch1_data[0] = <sample> ... one line per sample
+//   [ch2_data]    then  ch2_data[0] = <sample> ...
+//
+// The keys are spelt as files written by existing installations spell them. Signal names are
+// written in GBK, as those files hold them; a file that is valid UTF-8 is read as UTF-8.
+//
+// The reader checks the whole file before it hands anything over, so a caller changes its traces
+// or the drive only for a file that is whole and right.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int GRAPH_TUNING_FIRST = 600;  // the registers the file carries: P06
+inline constexpr int GRAPH_TUNING_COUNT = 100;
+inline constexpr int GRAPH_MAX_SAMPLES = 2000;  // samples per channel a capture can hold
+// The longest line, without its line end, that a reader of these files takes in one piece.
+inline constexpr int GRAPH_MAX_LINE = 48;
+// The longest signal name, in bytes of the file (a name is held in 20 bytes with its terminator).
+inline constexpr int GRAPH_MAX_NAME = 19;
+
+struct GraphFile {
+  int ch1Signal = 0;        // the channel-1 selector's value
+  std::string ch1Name;      // its label (UTF-8)
+  int ch2Signal = 0;
+  std::string ch2Name;
+  int passWaitMs = 0;       // the scope's pass wait
+  int interval = 1;         // the scope's sample-period multiplier
+  float timeBase = 0;       // milliseconds per sample
+  uint16_t tuning[GRAPH_TUNING_COUNT] = {};  // registers 600..699
+  std::vector<int32_t> ch1, ch2;             // samples, the same count in both (1..2000)
+
+  bool operator==(const GraphFile&) const = default;
+};
+
+enum GraphFileResult {
+  GRAPHFILE_OK = 0,
+  GRAPHFILE_CANNOT_READ = -1,   // missing, unreadable, or not a plain file
+  GRAPHFILE_BAD_FORMAT = -2,    // not a whole graph data file
+  GRAPHFILE_CANNOT_WRITE = -3,  // the new file could not be created, written or closed
+  GRAPHFILE_BAD_CONTENT = -4,   // nothing to write: no samples, or channels of unequal length
+};
+
+// The file's bytes. A signal name that GBK cannot hold keeps both names in UTF-8 (the file is
+// then read back as UTF-8); a name longer than GRAPH_MAX_NAME bytes is cut at a character.
+std::string GraphFile_Format(const GraphFile& graph);
+// Parses a whole file: GRAPHFILE_OK with `*graph` filled, or GRAPHFILE_BAD_FORMAT with `*graph`
+// as it was. Lines may end in LF or CR LF; the last line end may be missing.
+int GraphFile_Parse(std::string_view bytes, GraphFile* graph);
+
+// The two on a file. The write replaces the file only once the new one is complete; on
+// GRAPHFILE_CANNOT_WRITE GraphFile_ErrorText says which step failed and why.
+int GraphFile_Write(const char* path, const GraphFile& graph);
+int GraphFile_Read(const char* path, GraphFile* graph);
+// What went wrong with `path`, in the user interface's language, for a message pop-up.
+std::string GraphFile_ErrorText(int result, const char* path);

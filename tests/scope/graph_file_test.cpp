@@ -1,0 +1,254 @@
+// Graph data files on their own: the lines written, the whole-file check of the reader, the
+// encodings of the signal names, and a failed write that must leave the old file whole.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/common.h"
+#include "scope/graph_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "速度" in UTF-8 and in GBK.
+const std::string kSpeed = "\xE9\x80\x9F\xE5\xBA\xA6";
+const std::string kSpeedGbk = "\xCB\xD9\xB6\xC8";
+
+GraphFile Sample(int samples) {
+  GraphFile g;
+  g.ch1Signal = 3;
+  g.ch1Name = kSpeed + " fb";
+  g.ch2Signal = 12;
+  g.ch2Name = "Torque cmd";
+  g.passWaitMs = 100;
+  g.interval = 16;
+  g.timeBase = 0.0625f;
+  for (int i = 0; i < GRAPH_TUNING_COUNT; ++i) g.tuning[i] = static_cast<uint16_t>(i == 99 ? 65535 : 7 * i);
+  for (int i = 0; i < samples; ++i) {
+    g.ch1.push_back(i == 1 ? -2147483647 - 1 : i * 3 - 50);
+    g.ch2.push_back(i == 1 ? 2147483647 : -i);
+  }
+  return g;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class GraphFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LangID = LANGID_EN;
+    dir = fs::temp_directory_path() / ("torvexa-graph-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const char* name) const { return (dir / name).string(); }
+  fs::path dir;
+};
+
+TEST_F(GraphFileTest, WritesTheLinesExistingInstallationsRead) {
+  const GraphFile g = Sample(3);
+  ASSERT_EQ(GraphFile_Write(path("a.qvgpd").c_str(), g), GRAPHFILE_OK);
+  const std::string bytes = ReadBytes(dir / "a.qvgpd");
+  std::string expected = "ch1 = 3 " + kSpeedGbk + " fb\n" +
+                         "ch2 = 12 Torque cmd\n"
+                         "waitrime_ms = 100\n"
+                         "smplerate = 16\n"
+                         "scope_time = 0.062500\n"
+                         "sampleNum = 3\n"
+                         "[Mb_data]\n";
+  for (int i = 0; i < 100; ++i)
+    expected += "Mb_data[" + std::to_string(600 + i) + "] = " + std::to_string(i == 99 ? 65535 : 7 * i) + "\n";
+  expected +=
+      "[ch1_data]\nch1_data[0] = -50\nch1_data[1] = -2147483648\nch1_data[2] = -44\n"
+      "[ch2_data]\nch2_data[0] = 0\nch2_data[1] = 2147483647\nch2_data[2] = -2\n";
+  EXPECT_EQ(bytes, expected);
+
+  // Read back whole, and written again byte for byte.
+  GraphFile back;
+  ASSERT_EQ(GraphFile_Read(path("a.qvgpd").c_str(), &back), GRAPHFILE_OK);
+  EXPECT_EQ(back, g);
+  EXPECT_EQ(back.timeBase, 0.0625f);
+  ASSERT_EQ(GraphFile_Write(path("b.qvgpd").c_str(), back), GRAPHFILE_OK);
+  EXPECT_EQ(ReadBytes(dir / "b.qvgpd"), bytes);
+  // Nothing but the file itself is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(GraphFileTest, LineCountsFollowTheSampleCount) {
+  for (const auto& [samples, lines] : {std::pair{400, 909}, std::pair{2000, 4109}, std::pair{1, 111}}) {
+    const std::string text = GraphFile_Format(Sample(samples));
+    EXPECT_EQ(Lines(text).size(), static_cast<std::size_t>(lines)) << samples;
+    for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), static_cast<std::size_t>(GRAPH_MAX_LINE));
+  }
+}
+
+TEST_F(GraphFileTest, CrLfLineEndsAndAMissingLastLineEndReadTheSame) {
+  const GraphFile g = Sample(5);
+  const std::string lf = GraphFile_Format(g);
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& bytes : {crlf, lf.substr(0, lf.size() - 1), crlf.substr(0, crlf.size() - 2)}) {
+    GraphFile back;
+    ASSERT_EQ(GraphFile_Parse(bytes, &back), GRAPHFILE_OK);
+    EXPECT_EQ(back, g);
+  }
+}
+
+// Every way a file can be broken is refused whole, and the caller's graph is left as it was.
+TEST_F(GraphFileTest, AnyFlawRefusesTheWholeFile) {
+  const std::string good = GraphFile_Format(Sample(4));
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  auto withoutLine = [&](const std::string& line) { return replace(line + "\n", ""); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"2001 samples", replace("sampleNum = 4", "sampleNum = 2001")},
+      {"-1 samples", replace("sampleNum = 4", "sampleNum = -1")},
+      {"no samples", replace("sampleNum = 4", "sampleNum = 0")},
+      {"more samples announced than present", replace("sampleNum = 4", "sampleNum = 5")},
+      {"fewer samples announced than present", replace("sampleNum = 4", "sampleNum = 3")},
+      {"99 register lines", withoutLine("Mb_data[650] = 350")},
+      {"101 register lines", replace("[ch1_data]", "Mb_data[700] = 1\n[ch1_data]")},
+      {"a long line", replace("ch2 = 12 Torque cmd", "ch2 = 12 Torque cmd" + std::string(30, 'x'))},
+      {"a missing number", replace("Mb_data[610] = 70", "Mb_data[610] =")},
+      {"a missing sample", replace("ch2_data[2] = -2", "ch2_data[2] = ")},
+      {"text for a number", replace("ch1_data[3] = -41", "ch1_data[3] = 1x")},
+      {"registers out of order", replace("Mb_data[610]", "Mb_data[611]")},
+      {"samples out of order", replace("ch1_data[1]", "ch1_data[2]")},
+      {"a register word above 16 bits", replace("Mb_data[610] = 70", "Mb_data[610] = 65536")},
+      {"a negative register word", replace("Mb_data[610] = 70", "Mb_data[610] = -1")},
+      {"a sample beyond 32 bits", replace("ch2_data[0] = 0", "ch2_data[0] = 2147483648")},
+      {"a zero time base", replace("0.062500", "0.000000")},
+      {"a negative time base", replace("0.062500", "-0.062500")},
+      {"a time base that is not a number", replace("0.062500", "nan")},
+      {"a time base without digits", replace("scope_time = 0.062500", "scope_time =")},
+      {"a misspelt key spelt right", replace("waitrime_ms", "waittime_ms")},
+      {"a missing setting", withoutLine("smplerate = 16")},
+      {"a missing section header", withoutLine("[ch2_data]")},
+      {"a file that ends inside a section", good.substr(0, good.find("ch2_data[2]"))},
+      {"lines after the last section", good + "ch2_data[4] = 1\n"},
+      {"a NUL byte", replace("Torque cmd", std::string("Torque\0cmd", 10))},
+      {"a lone CR", replace("Torque cmd", "Torque\rcmd")},
+      {"a signal name longer than 19 bytes", replace("Torque cmd", "Torque command signal")},
+      {"an empty file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphFile kept = Sample(1);
+    EXPECT_EQ(GraphFile_Parse(c.bytes, &kept), GRAPHFILE_BAD_FORMAT);
+    EXPECT_EQ(kept, Sample(1));
+  }
+  EXPECT_EQ(GraphFile_ErrorText(GRAPHFILE_BAD_FORMAT, "x"), "Load Fail!,format error!");
+}
+
+TEST_F(GraphFileTest, NamesAreGbkUnlessTheFileIsUtf8) {
+  // A file written by an existing installation: GBK names.
+  GraphFile g;
+  std::string gbkFile = GraphFile_Format(Sample(2));
+  ASSERT_EQ(GraphFile_Parse(gbkFile, &g), GRAPHFILE_OK);
+  EXPECT_EQ(g.ch1Name, kSpeed + " fb");
+  // The same file with its name in UTF-8 (the whole file valid UTF-8) reads the same.
+  std::string utf8File = gbkFile;
+  utf8File.replace(utf8File.find(kSpeedGbk), kSpeedGbk.size(), kSpeed);
+  ASSERT_EQ(GraphFile_Parse(utf8File, &g), GRAPHFILE_OK);
+  EXPECT_EQ(g.ch1Name, kSpeed + " fb");
+  // Bytes that are neither.
+  std::string broken = gbkFile;
+  broken.replace(broken.find(kSpeedGbk), kSpeedGbk.size(), "\x81\x20");
+  EXPECT_EQ(GraphFile_Parse(broken, &g), GRAPHFILE_BAD_FORMAT);
+
+  // A name GBK cannot hold keeps both names in UTF-8; a name longer than 19 bytes is cut at a
+  // character, in the bytes of the encoding written.
+  GraphFile odd = Sample(2);
+  const std::string ten = kSpeed + kSpeed + kSpeed + kSpeed + kSpeed;  // 10 characters
+  odd.ch1Name = ten;
+  odd.ch2Name = "\xF0\x9F\x98\x80";  // an emoji
+  GraphFile back;
+  ASSERT_EQ(GraphFile_Parse(GraphFile_Format(odd), &back), GRAPHFILE_OK);
+  EXPECT_EQ(back.ch2Name, odd.ch2Name);
+  EXPECT_EQ(back.ch1Name, ten.substr(0, 18));  // 6 characters of 3 bytes
+  odd.ch2Name = "x";
+  ASSERT_EQ(GraphFile_Parse(GraphFile_Format(odd), &back), GRAPHFILE_OK);
+  EXPECT_EQ(back.ch1Name, ten.substr(0, 27));  // 9 characters of 2 bytes in GBK
+}
+
+TEST_F(GraphFileTest, AFailedWriteLeavesTheOldFileWholeAndSaysWhy) {
+  const std::string target = path("kept.qvgpd");
+  WriteBytes(target, "the old file\n");
+
+  // The disk refuses the bytes: the write step fails.
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = GraphFile_Write(target.c_str(), Sample(400));
+  const std::string text = GraphFile_ErrorText(result, target.c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(result, GRAPHFILE_CANNOT_WRITE);
+  EXPECT_NE(text.find("could not be written"), std::string::npos) << text;
+  EXPECT_EQ(ReadBytes(target), "the old file\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  // A folder that does not exist: the file cannot be created.
+  const std::string nowhere = path("missing/x.qvgpd");
+  EXPECT_EQ(GraphFile_Write(nowhere.c_str(), Sample(4)), GRAPHFILE_CANNOT_WRITE);
+  EXPECT_NE(GraphFile_ErrorText(GRAPHFILE_CANNOT_WRITE, nowhere.c_str()).find("could not be created"),
+            std::string::npos);
+
+  // Nothing to write.
+  GraphFile empty = Sample(0);
+  EXPECT_EQ(GraphFile_Write(target.c_str(), empty), GRAPHFILE_BAD_CONTENT);
+  EXPECT_EQ(ReadBytes(target), "the old file\n");
+}
+
+TEST_F(GraphFileTest, OnlyAPlainFileOfBoundedSizeIsRead) {
+  GraphFile g = Sample(1);
+  EXPECT_EQ(GraphFile_Read(path("none.qvgpd").c_str(), &g), GRAPHFILE_CANNOT_READ);
+  EXPECT_NE(GraphFile_ErrorText(GRAPHFILE_CANNOT_READ, "none.qvgpd").find("File not found"), std::string::npos);
+  EXPECT_EQ(GraphFile_Read(dir.c_str(), &g), GRAPHFILE_CANNOT_READ);
+  ASSERT_EQ(mkfifo(path("fifo.qvgpd").c_str(), 0600), 0);
+  EXPECT_EQ(GraphFile_Read(path("fifo.qvgpd").c_str(), &g), GRAPHFILE_CANNOT_READ);
+  WriteBytes(path("big.qvgpd"), std::string(1 << 20, '\n'));
+  EXPECT_EQ(GraphFile_Read(path("big.qvgpd").c_str(), &g), GRAPHFILE_BAD_FORMAT);
+  EXPECT_EQ(g, Sample(1));
+}
+
+}  // namespace
