@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "modbus/regmap.h"
@@ -144,17 +146,101 @@ TEST(DriveSim, RecorderFillsTheLayoutOfModelAndFirmware) {
   }
 }
 
-TEST(DriveSim, CurrentStepFillsBothTracesAndClearsItsFlag) {
+// The step register reads busy for the polls asked for, then done with both traces stored; the
+// samples are those of the gains written before the start.
+TEST(DriveSim, CurrentStepReadsBusyThenDoneWithTheTracesOfTheGainsWritten) {
+  drivesim::Options options;
+  options.stepBusyPolls = 2;
+  Started s(options);
+  ASSERT_TRUE(s.ok) << s.sim.error();
+  Master m(s.sim.ptyPath());
+  ASSERT_TRUE(m.write(REG_CUR_LOOP_KP, 2000));
+  ASSERT_TRUE(m.write(REG_CUR_LOOP_TI, 10));
+  ASSERT_TRUE(m.write(REG_CURRENT_STEP, 1));
+  // Gains written while the step runs belong to the next one.
+  ASSERT_TRUE(m.write(REG_CUR_LOOP_KP, 1));
+  EXPECT_EQ(m.read(1600, 1), (std::vector<uint16_t>{0})) << "no samples before the step is done";
+  EXPECT_EQ(m.read(REG_CURRENT_STEP, 1), (std::vector<uint16_t>{1}));
+  EXPECT_EQ(m.read(REG_CURRENT_STEP, 1), (std::vector<uint16_t>{1}));
+  EXPECT_EQ(m.read(REG_CURRENT_STEP, 1), (std::vector<uint16_t>{0}));
+  const auto command = m.read(1600, 400), measured = m.read(2000, 400);
+  ASSERT_EQ(command.size(), 400u);
+  int16_t expectedCommand[400], expectedMeasured[400];
+  std::mt19937 noise(1215);
+  drivesim::StepTest::respond(2000, 10, expectedCommand, expectedMeasured, noise);
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_EQ(static_cast<int16_t>(command[i]), expectedCommand[i]) << i;
+    ASSERT_EQ(static_cast<int16_t>(measured[i]), expectedMeasured[i]) << i;
+  }
+  EXPECT_EQ(command[49], 0);
+  EXPECT_EQ(command[50], 2000);
+
+  // A register pinned busy never reports the step done.
+  s.sim.pinRegister(REG_CURRENT_STEP, 1);
+  ASSERT_TRUE(m.write(REG_CURRENT_STEP, 1));
+  for (int poll = 0; poll < 5; ++poll) EXPECT_EQ(m.read(REG_CURRENT_STEP, 1), (std::vector<uint16_t>{1}));
+}
+
+TEST(DriveSim, CurrentStepTakesAboutHalfASecond) {
   Started s;
   ASSERT_TRUE(s.ok) << s.sim.error();
   Master m(s.sim.ptyPath());
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(m.write(REG_CURRENT_STEP, 1));
-  EXPECT_EQ(m.read(REG_CURRENT_STEP, 1), (std::vector<uint16_t>{0}));
-  auto command = m.read(1600, 400), measured = m.read(2000, 400);
-  ASSERT_EQ(command.size(), 400u);
-  EXPECT_EQ(command[0], 0);
-  EXPECT_EQ(command[399], 1000);
-  EXPECT_LT(measured[60], measured[120]) << "the current rises towards the command";
+  EXPECT_EQ(m.read(REG_CURRENT_STEP, 1), (std::vector<uint16_t>{1}));
+  std::vector<uint16_t> flag;
+  while ((flag = m.read(REG_CURRENT_STEP, 1)) == std::vector<uint16_t>{1} &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(flag, (std::vector<uint16_t>{0}));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+}
+
+// What the two gains do to the measured current of a 2000 mA step at sample 50.
+TEST(DriveSim, CurrentStepResponseFollowsTheLoopGains) {
+  struct Case {
+    const char* what;
+    uint16_t gain, integralTime;
+    double minRiseAt60, maxRiseAt60;  // share of the step reached 1 ms after it
+    double minPeak, maxPeak;          // highest share reached
+    double minFinal, maxFinal;        // mean share over the last 5 ms
+    int minCrossings, maxCrossings;   // swings from 5 % above the command to 5 % below or back
+  };
+  const Case cases[] = {
+      {"well tuned: the integral cancels the winding's time constant", 2000, 10, 0.8, 1.0, 0.97, 1.03, 0.98, 1.02, 0, 0},
+      {"a low gain rises slowly", 200, 10, 0.1, 0.4, 0.9, 1.03, 0.9, 1.02, 0, 0},
+      {"a short integral time overshoots", 2000, 1, 0.8, 1.5, 1.1, 1.6, 0.97, 1.03, 0, 5},
+      {"proportional only falls short", 2000, 0, 0.75, 0.95, 0.85, 0.95, 0.88, 0.93, 0, 0},
+      {"a gain too high for the control rate rings", 50000, 10, 0.0, 3.0, 1.3, 5.0, -1.0, 3.0, 20, 1000},
+      {"no gain drives no current", 0, 10, -0.01, 0.01, -0.01, 0.01, -0.01, 0.01, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int16_t command[400], measured[400];
+    std::mt19937 noise(1);
+    drivesim::StepTest::respond(c.gain, c.integralTime, command, measured, noise);
+    const double step = command[399];
+    ASSERT_EQ(step, 2000);
+    double peak = -1e9, final = 0;
+    int crossings = 0, side = 0;
+    for (int i = 50; i < 400; ++i) {
+      const double share = measured[i] / step;
+      peak = std::max(peak, share);
+      const int now = share > 1.05 ? 1 : share < 0.95 ? -1 : 0;
+      if (now && side && now != side) ++crossings;
+      if (now) side = now;
+      if (i >= 350) final += share / 50;
+    }
+    EXPECT_GE(measured[60] / step, c.minRiseAt60);
+    EXPECT_LE(measured[60] / step, c.maxRiseAt60);
+    EXPECT_GE(peak, c.minPeak);
+    EXPECT_LE(peak, c.maxPeak);
+    EXPECT_GE(final, c.minFinal);
+    EXPECT_LE(final, c.maxFinal);
+    EXPECT_GE(crossings, c.minCrossings);
+    EXPECT_LE(crossings, c.maxCrossings);
+    for (int i = 0; i < 50; ++i) EXPECT_LT(std::abs(measured[i]), 20) << "no current before the step, " << i;
+  }
 }
 
 TEST(DriveSim, FaultHistoryIsClearedByItsCommand) {

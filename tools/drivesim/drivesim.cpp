@@ -69,6 +69,7 @@ uint16_t crc16(const uint8_t* bytes, size_t length) {
 }
 
 DriveSim::DriveSim(Options options) : options_(std::move(options)) {
+  step_.configure(options_.stepBusySeconds, options_.stepBusyPolls);
   mapping_ = modbus_mapping_new(0, 0, kRegisterCount, 0);
   presetRegisters();
 }
@@ -331,6 +332,8 @@ void DriveSim::handleRequest(const uint8_t* request, int length) {
     std::lock_guard g(mutex_);
     lastRequest_.assign(request, request + length);
     logRequest(request, length);
+    // Before the time moves, so that a register held by pinRegister stays held.
+    if (request[1] == 0x03) step_.beforeRead(registers(), request[2] << 8 | request[3], request[4] << 8 | request[5]);
     tick();
     reply = buildReply(request, length);
     uint8_t function = request[1];
@@ -427,6 +430,7 @@ void DriveSim::tick() {
 // Called under mutex_ on every tick and before each request; see drivesim.h.
 void DriveSim::advance(double dt) {
   motor_.advance(registers(), dt);
+  step_.advance(registers(), dt);
   applyPins();
 }
 
@@ -453,10 +457,7 @@ void DriveSim::runCommand(int reg) {
       motor_.written(regs, reg);
       break;
     case kCurrentStep:
-      if (value == 1) {
-        fillCurrentStep();
-        regs[reg] = 0;
-      }
+      step_.written(regs);
       break;
     case kScopeFlag:
       if (value == 1) {
@@ -493,18 +494,6 @@ void DriveSim::fillRecorder() {
       putLong(regs, base + 2 * i, signalSample(ch1, i, rate, captureCount_));
       putLong(regs, base + 2 * samples + 2 * i, signalSample(ch2, i, rate, captureCount_));
     }
-  }
-}
-
-// Current step: 400 command samples at 1600 (a step to 1000 at sample 50) and the measured
-// current at 2000, a first-order answer to it.
-void DriveSim::fillCurrentStep() {
-  uint16_t* regs = asMap(mapping_)->tab_registers;
-  for (int i = 0; i < 400; ++i) {
-    int16_t command = i >= 50 ? 1000 : 0;
-    int16_t measured = i >= 50 ? static_cast<int16_t>(std::lround(1000.0 * (1 - std::exp(-(i - 50) / 12.0)))) : 0;
-    putWord(regs, kSampleArea + i, static_cast<uint16_t>(command));
-    putWord(regs, kSampleArea + 400 + i, static_cast<uint16_t>(measured));
   }
 }
 

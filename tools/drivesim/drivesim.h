@@ -32,6 +32,7 @@
 
 #include "tools/drivesim/motor.h"
 #include "tools/drivesim/eeprom.h"
+#include "tools/drivesim/step_test.h"
 
 namespace drivesim {
 
@@ -78,6 +79,10 @@ struct Options {
   // Parameter defaults for registers 0.. (at most 1100 words), the descriptor tables' defaults
   // when empty; registers 1 and 2 are then set from modelCode and firmware.
   std::vector<uint16_t> parameterDefaults;
+  // The current step test (step_test.h): seconds its register reads busy, or, when stepBusyPolls
+  // is above 0, the reads of it that find it busy before the one that finds it done.
+  double stepBusySeconds = 0.5;
+  int stepBusyPolls = 0;
 };
 
 class DriveSim {
@@ -141,7 +146,6 @@ class DriveSim {
 
   void runCommand(int reg);
   void fillRecorder();
-  void fillCurrentStep();
   void presetRegisters();
   void presetFaultHistory();  // called under mutex_ or before the start, like the two below
   void logFault(uint16_t code);
@@ -181,6 +185,7 @@ class DriveSim {
   uint64_t lateReplies_ = 0;
 
   Motor motor_;  // behind the motion registers and the status block
+  StepTest step_;  // behind the current step register
   std::chrono::steady_clock::time_point lastTick_{};
   int captureCount_ = 0;
   std::vector<std::pair<int, uint16_t>> pins_;  // registers held by pinRegister
