@@ -1,0 +1,75 @@
+// The scope's last capture, shared by the sampling thread, the step test, the graph files and the
+// cursor readout. One lock keeps a capture whole: whoever shows a new one replaces samples,
+// traces and time base in one step, so two captures shown at once never leave four traces or
+// one capture's samples under the other's time base.
+#include "scope/capture.h"
+
+#include <algorithm>
+
+#include "Torvexa.h"
+#include "platform/userint.h"
+#include "scope/scope.h"
+
+int32_t Ch1Data[SCOPE_MAX_SAMPLES] = {};
+int32_t Ch2Data[SCOPE_MAX_SAMPLES] = {};
+int ScopePlotSamples = 0;
+float ScopeTimeBase = 0;
+int ScopePlot1 = 0, ScopePlot2 = 0;
+int ScopePlotCount = 0;
+ScopeRange ScopeAxisRange = {VAL_MANUAL, 0, 99, VAL_MANUAL, 0, 100};
+std::mutex ScopeCaptureLock;
+
+std::atomic<int> SampleNum{400};
+std::atomic<int> SampleBlocks{16};
+std::atomic<int> SampleAtReg1600{1};
+
+namespace {
+
+constexpr int kChannel1Colour = VAL_RED;
+constexpr int kChannel2Colour = VAL_YELLOW;
+
+// One trace on the given y axis, which is left active for what follows.
+int plotChannel(int axis, const int32_t* samples, int count, const char* name, int nameControl, int colour,
+                const ScopeTraceStyle& style) {
+  SetCtrlAttribute(ScopePanel, SCOPE_GRAPH, ATTR_ACTIVE_YAXIS, axis);
+  SetCtrlAttribute(ScopePanel, SCOPE_GRAPH, ATTR_YAXIS_VISIBLE, 1);
+  SetAxisScalingMode(ScopePanel, SCOPE_GRAPH, axis, VAL_AUTOSCALE, 0, 0);
+  const int plot = PlotY(ScopePanel, SCOPE_GRAPH, samples, count, VAL_INTEGER, VAL_THIN_LINE, VAL_NO_POINT,
+                         VAL_SOLID, style.pointFrequency, colour);
+  SetPlotAttribute(ScopePanel, SCOPE_GRAPH, plot, ATTR_PLOT_LG_TEXT, name);
+  if (style.showNames) SetCtrlVal(ScopePanel, nameControl, name);
+  if (style.yAxisName) SetCtrlAttribute(ScopePanel, SCOPE_GRAPH, ATTR_YNAME, style.yAxisName);
+  return plot;
+}
+
+}  // namespace
+
+void ScopeShowCapture(const int32_t* ch1, const int32_t* ch2, int count, const char* name1, const char* name2,
+                      float timeBase, const ScopeTraceStyle& style) {
+  count = std::clamp(count, 0, SCOPE_MAX_SAMPLES);
+  ScopeCaptureGuard guard(ScopeCaptureLock);
+  std::copy_n(ch1, count, Ch1Data);
+  std::copy_n(ch2, count, Ch2Data);
+  ScopePlotSamples = count;
+  if (ScopePlotCount == 2) {
+    DeleteGraphPlot(ScopePanel, SCOPE_GRAPH, ScopePlot1, VAL_IMMEDIATE_DRAW);
+    DeleteGraphPlot(ScopePanel, SCOPE_GRAPH, ScopePlot2, VAL_IMMEDIATE_DRAW);
+    ScopePlotCount = 0;
+  }
+  SetAxisScalingMode(ScopePanel, SCOPE_GRAPH, VAL_XAXIS, VAL_AUTOSCALE, 0, 0);
+  ScopePlot1 = plotChannel(VAL_LEFT_YAXIS, Ch1Data, count, name1, SCOPE_CH1_NAME, kChannel1Colour, style);
+  ScopePlot2 = plotChannel(VAL_RIGHT_YAXIS, Ch2Data, count, name2, SCOPE_CH2_NAME, kChannel2Colour, style);
+  // The data's x stays the sample index; the gain makes the axis read in milliseconds.
+  ScopeTimeBase = timeBase;
+  SetCtrlAttribute(ScopePanel, SCOPE_GRAPH, ATTR_XAXIS_GAIN, static_cast<double>(timeBase));
+  ScopeRange& r = ScopeAxisRange;
+  GetAxisRange(ScopePanel, SCOPE_GRAPH, &r.xMode, &r.xMin, &r.xMax, &r.yMode, &r.yMin, &r.yMax);
+  ScopePlotCount = 2;
+}
+
+std::string ScopeSignalLabel(int ring) {
+  int index = -1;
+  char label[256] = "";
+  if (GetCtrlIndex(ScopePanel, ring, &index) >= 0 && index >= 0) GetLabelFromIndex(ScopePanel, ring, index, label);
+  return label;
+}
