@@ -26,6 +26,9 @@ class TestPanelFixture : public ::testing::Test {
  protected:
   static constexpr int kPort = 11;
 
+  TestPanelFixture() = default;
+  explicit TestPanelFixture(drivesim::Options options) : sim(std::move(options)) {}
+
   void SetUp() override {
     hl::Install();
     char arg0[] = "scope_tests";

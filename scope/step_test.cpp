@@ -1,0 +1,112 @@
+// The current step test: the two current-loop gains and the start are written, the step register
+// is polled until the drive reports the step done, and the recorded current command and measured
+// current are read back and shown as the scope's two traces.
+//
+// Only a step that really ran is plotted: a gain or start write that failed, or a drive that never
+// reports the step done, ends the test with a console line that says nothing was plotted, so an
+// old capture is never taken for the answer to the gains just entered.
+#include <cstdint>
+
+#include "Torvexa.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "platform/userint.h"
+#include "scope/capture.h"
+#include "scope/scope.h"
+
+namespace {
+
+constexpr const char* kBusTimeout = "Bus busy, wait timeout";
+constexpr uint16_t kStart = 1;
+constexpr uint16_t kStepDone = 0;
+constexpr int kPolls = 30;
+constexpr double kPollDelay = 0.2;
+constexpr int kSamples = 400;
+constexpr int kBlock = 100;  // registers per read, whatever the main window says
+constexpr int kCommandArea = REG_SCOPE_DATA, kMeasuredArea = REG_SCOPE_DATA + kSamples;
+// Drives with a model code from here on record at 16 kHz.
+constexpr unsigned kFirstFastModel = 202;
+
+const char* Text(const char* english, const char* chinese) { return LangID == LANGID_EN ? english : chinese; }
+
+// The step button is dimmed while the test runs and enabled again on every way out.
+class StepButtonDimmed {
+ public:
+  StepButtonDimmed() { SetCtrlAttribute(ScopePanel, SCOPE_STEP_BUSY, ATTR_DIMMED, 1); }
+  ~StepButtonDimmed() { SetCtrlAttribute(ScopePanel, SCOPE_STEP_BUSY, ATTR_DIMMED, 0); }
+  StepButtonDimmed(const StepButtonDimmed&) = delete;
+  StepButtonDimmed& operator=(const StepButtonDimmed&) = delete;
+};
+
+// Writes one word; a failure is reported with its result text.
+bool Write(int reg, uint16_t value) {
+  return MbReportResult(MB_WriteSigle(ComPortNum, SlaveAddr, static_cast<uint16_t>(reg), value)) == MBERR_OK;
+}
+
+uint16_t LowWord(int control) {
+  int value = 0;
+  GetCtrlVal(ScopePanel, control, &value);
+  return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF);
+}
+
+}  // namespace
+
+int iStepTest_CB(int, int, int event, void*, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  if (ComConnected != 1) {
+    SetCtrlAttribute(ScopePanel, SCOPE_STEP_BUSY, ATTR_DIMMED, 0);
+    return 0;
+  }
+  BusClaim bus(kBusTimeout);
+  if (!bus) return -1;
+  StepButtonDimmed dimmed;
+  RefreshSlaveAddr();
+
+  if (!Write(REG_CUR_LOOP_KP, LowWord(SCOPE_CUR_LOOP_KP)) || !Write(REG_CUR_LOOP_TI, LowWord(SCOPE_CUR_LOOP_TI)) ||
+      !Write(REG_CURRENT_STEP, kStart)) {
+    ConsoleResultLine(Text("Current step test not started: a write to the drive failed; nothing was plotted",
+                           "电流阶跃测试未启动：写入驱动器失败，未绘制波形"));
+    return -1;
+  }
+
+  bool done = false;
+  for (int poll = 0; poll < kPolls && !done; ++poll) {
+    DelayWithEventProcessing(kPollDelay);
+    uint16_t flag = 0;
+    if (MbReportResult(MB_Read(ComPortNum, SlaveAddr, REG_CURRENT_STEP, 1, &flag)) != MBERR_OK) return -1;
+    done = flag == kStepDone;
+  }
+  if (!done) {
+    ConsoleResultLine(Text("Current step test: the drive did not report the step done after 30 polls; nothing was plotted",
+                           "电流阶跃测试：查询 30 次后驱动器仍未报告阶跃完成，未绘制波形"));
+    return 0;
+  }
+
+  // The samples are decoded from the words of these replies, which no other reader can change.
+  uint16_t words[2 * kSamples];
+  for (int block = 0; block < 2 * kSamples / kBlock; ++block) {
+    const MbResult result =
+        MB_Read(ComPortNum, SlaveAddr, static_cast<uint16_t>(kCommandArea + block * kBlock), kBlock, words + block * kBlock);
+    if (result != MBERR_OK) {
+      bus.release();
+      MbReportResult(result);
+      SetCtrlVal(ScopePanel, SCOPE_START, 0);
+      return -1;
+    }
+  }
+  bus.release();
+
+  int32_t command[kSamples], measured[kSamples];
+  for (int i = 0; i < kSamples; ++i) {
+    command[i] = static_cast<int16_t>(words[i]);
+    measured[i] = static_cast<int16_t>(words[kMeasuredArea - kCommandArea + i]);
+  }
+  const float timeBase = MBReg[REG_DRIVER_ID] < kFirstFastModel ? 0.1f : 0.0625f;
+  ScopeTraceStyle style;
+  style.pointFrequency = 1;
+  style.showNames = false;
+  style.yAxisName = "Current (mA)";
+  ScopeShowCapture(command, measured, kSamples, "Current for a given", "Current step response", timeBase, style);
+  return 0;
+}
+TORVEXA_CALLBACK(iStepTest_CB);
