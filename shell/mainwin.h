@@ -47,6 +47,7 @@ int Modbus03TestCB(int panel, int control, int event, void* callbackData, int ev
 int Modbus06TestCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int Hidden03Panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int Hidden06Panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int MbTestPanelCB(int panel, int event, void* callbackData, int eventData1, int eventData2);
 int CheckAppTimerCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 void DownloadDsp(int menuBar, int menuItem, void* callbackData, int panel);
 void loadcalc(int menuBar, int menuItem, void* callbackData, int panel);

@@ -22,6 +22,13 @@ int Hidden06Panel(int, int, int event, void*, int, int) {
 }
 TORVEXA_CALLBACK(Hidden06Panel);
 
+// The panels' close box and Escape do what their Close buttons do.
+int MbTestPanelCB(int panel, int event, void*, int, int) {
+  if (event == EVENT_CLOSE) HidePanel(panel);
+  return 0;
+}
+TORVEXA_CALLBACK(MbTestPanelCB);
+
 // Reads `count` registers and lists them in the console, each line on top of the last, so the
 // highest register ends up first. A range the request functions refuse is reported like any
 // other failed request.

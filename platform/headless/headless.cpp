@@ -289,6 +289,14 @@ int Close(int panel) {
   return OnMain([=] { return ui::UserPanelEvent(panel, EVENT_CLOSE); });
 }
 
+int EscapeKey(int panel) {
+  return OnMain([=] { return ui::UserEscapeKey(panel); });
+}
+
+int EnterKey(int panel, int control) {
+  return OnMain([=] { return ui::UserEnterKey(panel, control); });
+}
+
 int Resize(int panel, int height, int width) {
   return OnMain([=] { return ui::UserResizePanel(panel, height, width); });
 }

@@ -107,6 +107,8 @@ int MoveCursor(int panel, int graph, int cursor, double x, double y);
 int ChooseMenuItem(int menuBar, int item);
 int ChooseCtrlMenuItem(int panel, int control, int item);
 int Close(int panel);                                   // EVENT_CLOSE of the panel
+int EscapeKey(int panel);                               // Escape pressed in the panel
+int EnterKey(int panel, int control);                   // Enter pressed in the control
 int Resize(int panel, int height, int width);
 int Tick(int panel, int timer);                         // one EVENT_TIMER_TICK now
 // Lets `seconds` pass: timers fire at each tick they pass, in time order.

@@ -53,6 +53,9 @@ class Screen;
 // Widget properties: a control's label, and a decoration that lies under other controls.
 inline constexpr const char* kLabelProperty = "torvexaLabel";
 inline constexpr const char* kUnderProperty = "torvexaUnder";
+// On the body of every control: the panel and the control it shows.
+inline constexpr const char* kPanelProperty = "torvexaPanel";
+inline constexpr const char* kControlProperty = "torvexaControl";
 
 // The widgets of one control.
 class ControlView {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -28,6 +29,7 @@ struct PanelState {
   bool isPage = false;
   std::string title;
   int left = 0, top = 0, width = 0, height = 0;
+  int minWidth = 1, minHeight = 1;
   bool visible = false, dimmed = false, sizable = true, titleBar = true, popup = false, floating = false;
   int menuBar = 0;
 };
@@ -41,6 +43,8 @@ bool readPanelState(int handle, PanelState* out) {
     out->top = p.top;
     out->width = p.width;
     out->height = p.height;
+    out->minWidth = p.minWidth;
+    out->minHeight = p.minHeight;
     out->visible = p.visible;
     out->dimmed = p.dimmed;
     out->sizable = p.sizable;
@@ -52,13 +56,67 @@ bool readPanelState(int handle, PanelState* out) {
   });
 }
 
+// The panel window that owns a widget: the nearest one above it.
+QWidget* owningPanelWindow(QWidget* w);
+
 class PanelWindow : public QWidget {
  public:
-  PanelWindow(int handle, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), handle_(handle) {}
+  PanelWindow(int handle, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), handle_(handle) {
+    // A click on the panel's free area makes it the panel the keys go to.
+    setFocusPolicy(Qt::ClickFocus);
+  }
   QPointer<QWidget> canvas;
   QPointer<QMenuBar> menuBar;
 
+  // The panel's own controls that Tab stops at, in the order of the panel file (the order they
+  // were made in); a child panel inside this one has its own round.
+  QList<QWidget*> tabStops() {
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+      if (w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this) ||
+          qobject_cast<QMdiSubWindow*>(w))
+        continue;
+      if (owningPanelWindow(w) == this) stops << w;
+    }
+    return stops;
+  }
+
  protected:
+  // Tab and Shift+Tab go round the panel's own controls: out of the last into the first, never
+  // into another panel (Qt's round of the main window would run into every child panel in it,
+  // and a child panel's would run into the dialogs inside it).
+  bool focusNextPrevChild(bool next) override {
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty()) return QWidget::focusNextPrevChild(next);
+    QWidget* now = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i)
+      if (stops[i] == now || stops[i]->isAncestorOf(now)) at = i;
+    const qsizetype n = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    const int h = handle_;
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !isWindow()) {
+      Later([h] { ui::UserEscapeKey(h); });
+      return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      // The field the key was typed in has committed its value already (the spin box takes
+      // the text on Enter and passes the key on); the command runs after that commit.
+      for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+        if (w->property(kControlProperty).isValid()) {
+          const int panel = w->property(kPanelProperty).toInt(), control = w->property(kControlProperty).toInt();
+          Later([panel, control] { ui::UserEnterKey(panel, control); });
+          return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+  }
+
   void closeEvent(QCloseEvent* e) override {
     // The program decides: its panel callback hides the panel or ends the program.
     e->ignore();
@@ -103,6 +161,12 @@ class PanelWindow : public QWidget {
  private:
   int handle_;
 };
+
+QWidget* owningPanelWindow(QWidget* w) {
+  for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (dynamic_cast<PanelWindow*>(p)) return p;
+  return nullptr;
+}
 
 // The frame of a child panel: a sub-window of its parent's canvas with a title bar and a close
 // box. Its content is the panel's PanelWindow, whose close handling the close box reaches. The
@@ -262,6 +326,10 @@ PanelView* Screen::ensure(int handle) {
   for (const Control& c : controls) {
     std::unique_ptr<ControlView> cv = MakeControlView(*this, handle, c, pv->canvas);
     if (!cv) continue;
+    if (QWidget* body = cv->body()) {
+      body->setProperty(kPanelProperty, handle);
+      body->setProperty(kControlProperty, c.number);
+    }
     cv->place(c, pv->canvas);
     cv->draw(c);
     pv->controls[c.number] = std::move(cv);
@@ -341,9 +409,9 @@ void Screen::drawPanel(int handle) {
         pv->content->setFixedSize(st.width, st.height + bar);
         frame->setFixedSize(outer);
       } else {
-        pv->content->setMinimumSize(1, 1);
+        pv->content->setMinimumSize(st.minWidth, st.minHeight + bar);
         pv->content->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        frame->setMinimumSize(1, 1);
+        frame->setMinimumSize(st.minWidth + m.left() + m.right(), st.minHeight + bar + m.top() + m.bottom());
         frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       }
       QRect at(QPoint(st.left - m.left(), st.top - bar - m.top()), outer);
@@ -376,7 +444,7 @@ void Screen::drawPanel(int handle) {
       const QPoint origin = st.left == 0 && st.top == 0 ? centredOrigin(panels_, handle, size) : QPoint(st.left, st.top);
       if (!st.sizable) w->setFixedSize(size);
       else {
-        w->setMinimumSize(1, 1);
+        w->setMinimumSize(st.minWidth, st.minHeight + bar);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       }
       w->setGeometry(QRect(origin, size));
@@ -392,8 +460,11 @@ void Screen::drawPanel(int handle) {
     w->show();
     // A child comes up above its parent's controls and the panels opened before it. Windows
     // without a window system (the offscreen platform) have no stacking to change.
-    if (frame) w->raise();
-    else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (frame) {
+      // The panel just opened is the one the keys go to (Escape closes it, Tab enters it).
+      w->raise();
+      pv->content->setFocus(Qt::OtherFocusReason);
+    } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
       w->raise();
       w->activateWindow();
     }

@@ -121,6 +121,9 @@ class TableView : public ControlView {
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                             QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     table_->setWordWrap(false);
+    // The arrow keys move between cells; Tab moves on to the next control. Qt's tables take Tab
+    // for the next cell and wrap from the last cell to the first, so Tab could never leave one.
+    table_->setTabKeyNavigation(false);
     auto* t = table_;
     const int p = panel_, n = number_;
     // The handlers share the layout, not the view: a widget may outlive its view briefly.

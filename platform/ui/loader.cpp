@@ -366,8 +366,14 @@ int readPanelFile(const std::string& path, int resourceNumber, LoadedPanel* out,
   if (!r.integer(pn, "left", kPositionRange, &p->left, false, where, &err) ||
       !r.integer(pn, "top", kPositionRange, &p->top, false, where, &err) ||
       !r.integer(pn, "width", kSizeRange, &p->width, false, where, &err) ||
-      !r.integer(pn, "height", kSizeRange, &p->height, false, where, &err))
+      !r.integer(pn, "height", kSizeRange, &p->height, false, where, &err) ||
+      !r.integer(pn, "minwidth", kSizeRange, &p->minWidth, false, where, &err) ||
+      !r.integer(pn, "minheight", kSizeRange, &p->minHeight, false, where, &err))
     return err;
+  p->minWidth = std::max(1, p->minWidth);
+  p->minHeight = std::max(1, p->minHeight);
+  p->width = std::max(p->width, p->minWidth);
+  p->height = std::max(p->height, p->minHeight);
   p->sizable = pn.attribute("sizable").as_bool(true);
   p->titleBarVisible = pn.attribute("titlebar").as_bool(true);
   if (!p->callbackName.empty()) {
@@ -376,6 +382,15 @@ int readPanelFile(const std::string& path, int resourceNumber, LoadedPanel* out,
       return r.fail(UIE_CALLBACK_NOT_FOUND, where, "panel callback \"" + p->callbackName + "\" has no function");
   }
   if (int e = r.readControls(pn, *p, &out->pages, where); e < 0) return e;
+  if (pugi::xml_attribute a = pn.attribute("entercommand")) {
+    const Control* command = nullptr;
+    for (const auto& c : p->controls)
+      if (c->constantName == a.value()) command = c.get();
+    if (!command || command->kind != CTRL_COMMAND_BUTTON)
+      return r.fail(UIE_BAD_FILE_FORMAT, where,
+                    std::string("\"entercommand\" must name a command button of the panel: \"") + a.value() + "\"");
+    p->enterCommand = command->number;
+  }
   if (pn.attribute("menubar")) {
     if (int e = r.readMenuBar(root, pn.attribute("menubar").as_string(), &out->menuBar); e < 0) return e;
   }

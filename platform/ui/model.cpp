@@ -514,6 +514,41 @@ int UserPanelEvent(int panel, int event, int eventData1, int eventData2) {
   });
 }
 
+int UserEscapeKey(int panel) {
+  return asPerson([=] {
+    int owner = panel;
+    {
+      Lock l;
+      int err = 0;
+      Panel* p = findPanel(l.s, panel, &err);
+      if (!p) return err;
+      // A key in a tab page is a key in the panel that holds the tab control.
+      if (p->isTabPage) p = findPanel(l.s, p->parent, &err);
+      if (!p) return err;
+      if (p->parent == 0) return 0;
+      owner = p->handle;
+    }
+    return UserPanelEvent(owner, EVENT_CLOSE);
+  });
+}
+
+int UserEnterKey(int panel, int control) {
+  return asPerson([=] {
+    int command = 0;
+    {
+      Lock l;
+      int err = 0;
+      Control* c = findControl(l.s, panel, control, &err);
+      if (!c) return err;
+      if (c->kind != CTRL_NUMERIC) return 0;
+      command = l.s.panels[panel]->enterCommand;
+    }
+    if (command == 0) return 0;
+    int rc = UserCtrlEvent(panel, command, EVENT_LEFT_CLICK);
+    return rc < 0 ? rc : UserCtrlEvent(panel, command, EVENT_COMMIT);
+  });
+}
+
 int UserSetValue(int panel, int control, const Value& value) {
   return asPerson([=] {
     {
@@ -580,8 +615,8 @@ int UserResizePanel(int panel, int height, int width) {
       Panel* p = findPanel(l.s, panel, &err);
       if (!p) return err;
       if (!p->visible || !p->sizable) return UIE_NOT_OPERABLE;
-      p->height = std::max(1, height);
-      p->width = std::max(1, width);
+      p->height = std::max(p->minHeight, height);
+      p->width = std::max(p->minWidth, width);
       l.changed(panel);
     }
     dispatchPanel(panel, EVENT_PANEL_SIZING, 0, 0, nullptr);

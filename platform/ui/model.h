@@ -174,6 +174,8 @@ struct Panel {
   std::string callbackName;
   PanelCallbackPtr callback = nullptr;
   int left = 0, top = 0, width = 400, height = 300;
+  // The smallest size the panel takes, from the program or a person alike.
+  int minWidth = 1, minHeight = 1;
   bool visible = false;
   bool dimmed = false;
   bool sizable = true;
@@ -181,6 +183,8 @@ struct Panel {
   bool popup = false;                         // shown with InstallPopup
   bool isTabPage = false;
   int menuBar = 0;
+  // The command button that Enter in one of the panel's numeric fields presses; 0 for none.
+  int enterCommand = 0;
   std::vector<std::unique_ptr<Control>> controls;   // in panel-file order
   std::map<int, Value> otherAttributes;
   const Control* find(int number) const {

@@ -67,8 +67,8 @@ int setPanelAttr(Lock& l, Panel& p, int attr, const AttrValue& a) {
     case ATTR_VISIBLE: if (needNumber()) return UIE_BAD_ATTRIBUTE; p.visible = n != 0; break;
     case ATTR_LEFT: if (needNumber()) return UIE_BAD_ATTRIBUTE; p.left = n; break;
     case ATTR_TOP: if (needNumber()) return UIE_BAD_ATTRIBUTE; p.top = n; break;
-    case ATTR_WIDTH: if (needNumber() || n <= 0) return UIE_BAD_VALUE; p.width = n; break;
-    case ATTR_HEIGHT: if (needNumber() || n <= 0) return UIE_BAD_VALUE; p.height = n; break;
+    case ATTR_WIDTH: if (needNumber() || n <= 0) return UIE_BAD_VALUE; p.width = std::max(n, p.minWidth); break;
+    case ATTR_HEIGHT: if (needNumber() || n <= 0) return UIE_BAD_VALUE; p.height = std::max(n, p.minHeight); break;
     case ATTR_SIZABLE: if (needNumber()) return UIE_BAD_ATTRIBUTE; p.sizable = n != 0; break;
     case ATTR_TITLEBAR_VISIBLE: if (needNumber()) return UIE_BAD_ATTRIBUTE; p.titleBarVisible = n != 0; break;
     case ATTR_PANEL_PARENT: case ATTR_PANEL_FIRST_CHILD: case ATTR_NEXT_PANEL: case ATTR_PANEL_FIRST_CTRL:
@@ -255,8 +255,8 @@ int SetPanelSize(int panel, int height, int width) {
   int err = 0;
   Panel* p = findPanel(l.s, panel, &err);
   if (!p) return err;
-  p->height = height;
-  p->width = width;
+  p->height = std::max(height, p->minHeight);
+  p->width = std::max(width, p->minWidth);
   l.changed(panel);
   return 0;
 }

@@ -111,6 +111,12 @@ int ModalPopupPanel();               // the panel shown with InstallPopup, 0 whe
 // modal) and changes nothing then.
 int UserCtrlEvent(int panel, int control, int event, int eventData1 = 0, int eventData2 = 0);
 int UserPanelEvent(int panel, int event, int eventData1 = 0, int eventData2 = 0);
+// Keys with a meaning of their own. Escape in a panel inside another one closes it as its close
+// box does (EVENT_CLOSE); in a window of its own it does nothing, since the main window's close
+// ends the program. Enter in a numeric field presses the panel's Enter command (click, then
+// commit), when the panel names one; elsewhere it does nothing.
+int UserEscapeKey(int panel);
+int UserEnterKey(int panel, int control);
 // Sets a value as typed or picked (numerics are held to their range), then raises
 // EVENT_VAL_CHANGED and EVENT_COMMIT.
 int UserSetValue(int panel, int control, const Value& value);

@@ -72,7 +72,7 @@ TORVEXA_CALLBACK(TestTimerCB);
 
 constexpr const char* kPanelFile = R"(<?xml version="1.0" encoding="UTF-8"?>
 <panelfile>
-  <panel number="1" name="P" title="Test panel" width="520" height="460" callback="TestPanelCB" menubar="BAR">
+  <panel number="1" name="P" title="Test panel" width="520" height="460" minwidth="300" minheight="200" callback="TestPanelCB" menubar="BAR">
     <control number="1" name="P_GO" kind="command" label="Go" left="10" top="10" width="80" height="26" callback="TestCtrlCB"/>
     <control number="2" name="P_NUM" kind="numeric" datatype="int" label="Count" value="3" min="0" max="100" left="200" top="10" width="80" height="22" callback="TestCtrlCB"/>
     <control number="3" name="P_NAME" kind="string" label="Name" left="200" top="40" width="140" height="22" callback="TestCtrlCB"/>
@@ -105,6 +105,13 @@ constexpr const char* kPanelFile = R"(<?xml version="1.0" encoding="UTF-8"?>
   </panel>
   <panel number="3" name="C" title="Child" left="40" top="20" width="200" height="120" callback="TestPanelCB">
     <control number="1" name="C_GO" kind="command" label="Child go" left="10" top="10" width="80" height="26" callback="TestCtrlCB"/>
+  </panel>
+  <panel number="4" name="K" title="Keys" left="40" top="200" width="260" height="150" callback="TestPanelCB"
+         entercommand="K_GO">
+    <control number="3" name="K_SPEED" kind="numeric" datatype="int" label="Speed" value="0" min="0" max="1000" left="80" top="10" width="80" height="22" callback="TestCtrlCB"/>
+    <control number="1" name="K_NAME" kind="string" label="Name" left="80" top="40" width="120" height="22" callback="TestCtrlCB"/>
+    <control number="4" name="K_RATE" kind="numeric" datatype="int" label="Rate" value="1" left="80" top="70" width="80" height="22"/>
+    <control number="2" name="K_GO" kind="command" label="Go" left="10" top="110" width="80" height="26" callback="TestCtrlCB"/>
   </panel>
   <menubar name="BAR">
     <menu number="1" name="BAR_FILE" label="File">
@@ -580,6 +587,25 @@ TEST_F(QtViewTest, ClosingAndResizingTheWindowReachThePanelCallback) {
   EXPECT_EQ(height, 500);
 }
 
+// The window cannot be made smaller than the panel's smallest size, and the model hears the size
+// it really has.
+TEST_F(QtViewTest, WindowKeepsThePanelsSmallestSize) {
+  QWidget* window = tvx::qtview::WindowOf(panel_);
+  QWidget* canvas = widget<QPushButton>(panel_, 1)->parentWidget();
+  window->resize(120, 90);
+  int width = 0, height = 0;
+  ASSERT_TRUE(runUntil([&] {
+    GetPanelAttribute(panel_, ATTR_WIDTH, &width);
+    GetPanelAttribute(panel_, ATTR_HEIGHT, &height);
+    return width == 300;
+  })) << width << " x " << height;
+  EXPECT_EQ(height, 200);
+  EXPECT_EQ(canvas->size(), QSize(300, 200));
+  SetPanelSize(panel_, 100, 100);
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(canvas->size(), QSize(300, 200));
+}
+
 // Closing the main window ends the program at once: the loop does not sleep on until its next
 // timer is due.
 TEST_F(QtViewTest, AQuitFromACallbackEndsTheLoopWithoutWaitingForTheNextTimer) {
@@ -684,6 +710,123 @@ TEST_F(QtViewTest, ChildPanelsLieInsideTheirParentAboveItsControls) {
   HidePanel(first);
   tvx::qtview::DrawNow();
   EXPECT_FALSE(frame->isVisible());
+}
+
+// Keys in a child panel: Escape is its close box; Enter in a numeric field commits what was
+// typed and then presses the panel's Enter command; Tab goes round its own controls.
+class Keys : public QtViewTest {
+ protected:
+  void SetUp() override {
+    QtViewTest::SetUp();
+    keys_ = LoadPanel(panel_, "test.uir", 4);
+    ASSERT_GT(keys_, 0) << GetLastPanelFileError();
+    child_ = LoadPanel(panel_, "test.uir", 3);
+    // The main window is in use when a person opens a panel in it.
+    QWidget* main = tvx::qtview::WindowOf(panel_);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    DisplayPanel(child_);
+    tvx::qtview::DrawNow();
+    DisplayPanel(keys_);
+    tvx::qtview::DrawNow();
+    seen.clear();
+  }
+  // The events of the keys panel, in order.
+  std::vector<std::pair<int, int>> keysEvents() const {
+    std::vector<std::pair<int, int>> out;
+    for (const Seen& e : seen)
+      if (e.panel == keys_) out.emplace_back(e.control, e.event);
+    return out;
+  }
+  int keys_ = 0, child_ = 0;
+};
+
+TEST_F(Keys, EscapeClosesAChildPanelButNotTheMainWindow) {
+  EXPECT_TRUE(tvx::qtview::WindowOf(keys_)->isAncestorOf(QApplication::focusWidget()))
+      << "the panel just opened takes the keys";
+  for (int control : {3, 1, 2}) {
+    SCOPED_TRACE(control);
+    seen.clear();
+    QTest::keyClick(widget<QWidget>(keys_, control), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !keysEvents().empty(); }));
+    EXPECT_EQ(keysEvents(), (std::vector<std::pair<int, int>>{{0, EVENT_CLOSE}}));
+  }
+  seen.clear();
+  QTest::keyClick(widget<QPushButton>(panel_, 1), Qt::Key_Escape);
+  QTest::keyClick(widget<QDoubleSpinBox>(panel_, 2), Qt::Key_Escape);
+  DelayWithEventProcessing(0.05);
+  EXPECT_TRUE(seen.empty()) << "Escape in the main window closed something";
+}
+
+TEST_F(Keys, EnterInANumericFieldCommitsItThenPressesThePanelsEnterCommand) {
+  auto* speed = widget<QDoubleSpinBox>(keys_, 3);
+  speed->setFocus();
+  speed->selectAll();
+  QTest::keyClicks(speed, "250");
+  QTest::keyClick(speed, Qt::Key_Return);
+  ASSERT_TRUE(runUntil([&] { return keysEvents().size() >= 4; }));
+  const std::vector<std::pair<int, int>> typedThenPressed = {
+      {3, EVENT_VAL_CHANGED}, {3, EVENT_COMMIT}, {2, EVENT_LEFT_CLICK}, {2, EVENT_COMMIT}};
+  EXPECT_EQ(keysEvents(), typedThenPressed);
+  int v = 0;
+  GetCtrlVal(keys_, 3, &v);
+  EXPECT_EQ(v, 250);
+
+  // Unchanged, Enter still presses the command; the keypad's Enter too.
+  seen.clear();
+  auto* rate = widget<QDoubleSpinBox>(keys_, 4);
+  rate->setFocus();
+  QTest::keyClick(rate, Qt::Key_Enter, Qt::KeypadModifier);
+  ASSERT_TRUE(runUntil([&] { return keysEvents().size() >= 2; }));
+  EXPECT_EQ(keysEvents(), (std::vector<std::pair<int, int>>{{2, EVENT_LEFT_CLICK}, {2, EVENT_COMMIT}}));
+
+  // Not in a text field, nor in a panel that names no Enter command.
+  seen.clear();
+  widget<QLineEdit>(keys_, 1)->setFocus();
+  QTest::keyClick(widget<QLineEdit>(keys_, 1), Qt::Key_Return);
+  widget<QDoubleSpinBox>(panel_, 2)->setFocus();
+  QTest::keyClick(widget<QDoubleSpinBox>(panel_, 2), Qt::Key_Return);
+  DelayWithEventProcessing(0.05);
+  for (const Seen& e : seen) EXPECT_NE(e.event, EVENT_LEFT_CLICK) << "panel " << e.panel << " control " << e.control;
+}
+
+TEST_F(Keys, TabGoesRoundThePanelsOwnControlsInFileOrder) {
+  QWidget* const speed = widget<QWidget>(keys_, 3);
+  QWidget* const name = widget<QWidget>(keys_, 1);
+  QWidget* const rate = widget<QWidget>(keys_, 4);
+  QWidget* const go = widget<QWidget>(keys_, 2);
+  auto focused = [] { return QApplication::focusWidget(); };
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    QTest::keyClick(focused(), key, mods);
+    QApplication::processEvents();
+    return focused();
+  };
+  // From the panel itself (as it was opened) into its first control, then round.
+  EXPECT_EQ(press(Qt::Key_Tab), speed);
+  EXPECT_EQ(press(Qt::Key_Tab), name);
+  EXPECT_EQ(press(Qt::Key_Tab), rate);
+  EXPECT_EQ(press(Qt::Key_Tab), go);
+  EXPECT_EQ(press(Qt::Key_Tab), speed) << "past the last control it wraps within the panel";
+  EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), go);
+  EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), rate);
+
+  // The main window's round keeps to its own controls (a table is one stop: Tab does not run
+  // round its cells): the child panels in it are not part of it.
+  widget<QPushButton>(panel_, 1)->setFocus();
+  QApplication::processEvents();
+  QWidget* const main = tvx::qtview::WindowOf(panel_);
+  std::vector<QWidget*> round;
+  for (int i = 0; i < 200 && (round.empty() || focused() != round.front()); ++i) {
+    round.push_back(focused());
+    press(Qt::Key_Tab);
+  }
+  ASSERT_EQ(focused(), round.front()) << "Tab never came back to where it started";
+  for (QWidget* w : round) {
+    EXPECT_TRUE(main->isAncestorOf(w));
+    EXPECT_FALSE(tvx::qtview::WindowOf(keys_)->isAncestorOf(w)) << "Tab went into a child panel";
+    EXPECT_FALSE(tvx::qtview::WindowOf(child_)->isAncestorOf(w)) << "Tab went into a child panel";
+  }
+  EXPECT_EQ(round[1], widget<QWidget>(panel_, 2)) << "the second control of the file follows the first";
 }
 
 // A top-level panel whose place the panel file leaves open is centred over the main window.

@@ -135,6 +135,13 @@ TEST_F(ModelTest, PanelFileFaultsAreReportedWithTheirPlace) {
                        "</control></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "\"width\""},
       {"menu number", "<panelfile><panel number=\"1\" menubar=\"M\"/><menubar name=\"M\"><menu number=\"-1\"/>"
                       "</menubar></panelfile>", 1, UIE_BAD_FILE_FORMAT, "\"number\""},
+      // Enter must press a command button of the panel itself.
+      {"enter on a numeric", "<panelfile><panel number=\"1\" entercommand=\"P_N\"><control number=\"2\" name=\"P_N\" "
+                             "kind=\"numeric\"/></panel></panelfile>", 1, UIE_BAD_FILE_FORMAT, "P_N"},
+      {"enter on nothing", "<panelfile><panel number=\"1\" entercommand=\"P_GO\"/></panelfile>", 1, UIE_BAD_FILE_FORMAT,
+       "entercommand"},
+      {"negative smallest width", "<panelfile><panel number=\"1\" minwidth=\"-5\"/></panelfile>", 1, UIE_BAD_FILE_FORMAT,
+       "\"minwidth\""},
   };
   for (const Case& c : cases) {
     std::string path = ::testing::TempDir() + "/fault_" + std::to_string(&c - cases) + ".uir";

@@ -339,6 +339,26 @@ TEST_F(Calculator, PanelRangesHoldTypedInputsAboveZero) {
   EXPECT_TRUE(std::isfinite(numberIn(panel, PROFILE_TOTAL_TIME)));
 }
 
+// Enter in any input field calculates with what the fields hold, as the calculate button does;
+// Enter in a unit ring calculates nothing.
+TEST_F(Calculator, EnterInAnInputFieldCalculates) {
+  ASSERT_NEAR(numberIn(panel, PROFILE_TOTAL_TIME), 1.1, kTol);
+  const int inputs[] = {PROFILE_SPEED, PROFILE_ACC, PROFILE_DEC, PROFILE_PPR, PROFILE_DISTANCE};
+  for (int input : inputs) {
+    SCOPED_TRACE(input);
+    // One revolution: a triangle of 0.2 s; ten: the panel file's 1.1 s.
+    ASSERT_EQ(hl::Enter(panel, PROFILE_DISTANCE, 10000.0), 0);
+    ASSERT_EQ(hl::EnterKey(panel, input), 0);
+    EXPECT_NEAR(numberIn(panel, PROFILE_TOTAL_TIME), 0.2, kTol);
+    ASSERT_EQ(hl::Enter(panel, PROFILE_DISTANCE, 100000.0), 0);
+    ASSERT_EQ(hl::EnterKey(panel, input), 0);
+    EXPECT_NEAR(numberIn(panel, PROFILE_TOTAL_TIME), 1.1, kTol);
+  }
+  ASSERT_EQ(hl::Enter(panel, PROFILE_DISTANCE, 10000.0), 0);
+  ASSERT_EQ(hl::EnterKey(panel, PROFILE_SPEED_UNIT), 0);
+  EXPECT_NEAR(numberIn(panel, PROFILE_TOTAL_TIME), 1.1, kTol);
+}
+
 struct BadInput {
   const char* name;
   int control;

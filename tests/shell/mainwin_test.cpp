@@ -37,9 +37,9 @@ TEST_F(Layout, LowerPartFollowsTheWindowSize) {
   struct Size {
     int height, width;
   };
-  // Larger and smaller than the panel file's 720 x 1024, and the size start-up gives a full-HD
-  // screen.
-  for (Size s : {Size{980, 1860}, Size{720, 1024}, Size{600, 800}, Size{1400, 2500}, Size{540, 700}}) {
+  // Larger and smaller than the panel file's 720 x 1024, the size start-up gives a full-HD
+  // screen, and the smallest the window takes.
+  for (Size s : {Size{980, 1860}, Size{720, 1024}, Size{600, 940}, Size{1400, 2500}, Size{580, 932}}) {
     SCOPED_TRACE(std::to_string(s.height) + " x " + std::to_string(s.width));
     ASSERT_EQ(SetPanelSize(MainPanel, s.height, s.width), 0);
     RefreshPanel();
@@ -72,13 +72,65 @@ TEST_F(Layout, LowerPartFollowsTheWindowSize) {
 // A person dragging the window's edge: the main panel's callback lays it out again, while
 // sizing and once the size has changed.
 TEST_F(Layout, APersonResizingTheWindowMovesTheLowerPart) {
-  ASSERT_EQ(hl::Resize(MainPanel, 700, 900), 0);
+  ASSERT_EQ(hl::Resize(MainPanel, 700, 950), 0);
   EXPECT_EQ(boxOf(MAIN_STATUS_BAR).top, 670);
-  EXPECT_EQ(boxOf(MAIN_CONSOLE).width, 900);
+  EXPECT_EQ(boxOf(MAIN_CONSOLE).width, 950);
   ASSERT_EQ(hl::Resize(MainPanel, 1000, 1500), 0);
   EXPECT_EQ(boxOf(MAIN_STATUS_BAR).top, 970);
   EXPECT_EQ(boxOf(MAIN_CONSOLE).top + 400, 970);
   EXPECT_EQ(boxOf(MAIN_CONSOLE_RULE).width, 1500);
+}
+
+// Shrunk as far as it goes, by a person or by the program (a small screen), the window keeps
+// its smallest size: every control lies whole inside it, none on another, and the lower part
+// follows its rule.
+TEST_F(Layout, SmallestWindowKeepsEveryControlWholeAndApart) {
+  struct Size {
+    int height, width;
+  };
+  for (bool byPerson : {true, false})
+    for (Size s : {Size{580, 932}, Size{579, 931}, Size{400, 1200}, Size{900, 600}, Size{1, 1}}) {
+      SCOPED_TRACE(std::string(byPerson ? "a person's " : "the program's ") + std::to_string(s.height) + " x " +
+                   std::to_string(s.width));
+      if (byPerson) {
+        ASSERT_EQ(hl::Resize(MainPanel, s.height, s.width), 0);
+      } else {
+        ASSERT_EQ(SetPanelSize(MainPanel, s.height, s.width), 0);
+        RefreshPanel();
+      }
+      int height = 0, width = 0;
+      GetPanelAttribute(MainPanel, ATTR_HEIGHT, &height);
+      GetPanelAttribute(MainPanel, ATTR_WIDTH, &width);
+      EXPECT_EQ(height, std::max(s.height, 580));
+      EXPECT_EQ(width, std::max(s.width, 932));
+      EXPECT_EQ(boxOf(MAIN_STATUS_BAR).top, height - 30);
+
+      // Every visible control but the rules, whose length does not matter, and the timers.
+      std::vector<std::pair<int, Box>> boxes;
+      int control = 0;
+      GetPanelAttribute(MainPanel, ATTR_PANEL_FIRST_CTRL, &control);
+      for (; control > 0; GetCtrlAttribute(MainPanel, control, ATTR_NEXT_CTRL, &control)) {
+        const int kind = attr(MainPanel, control, ATTR_CTRL_KIND);
+        if (kind == CTRL_TIMER || kind == CTRL_DECORATION) continue;
+        boxes.emplace_back(control, boxOf(control));
+      }
+      ASSERT_GE(boxes.size(), 15u);
+      for (const auto& [c, b] : boxes) {
+        EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.left + b.width <= width && b.top + b.height <= height + 2)
+            << "control " << c << " at " << b.left << ", " << b.top << " is not whole inside";
+      }
+      // The status item lies in the status bar on purpose; no other two touch.
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const auto& [c1, a] = boxes[i];
+          const auto& [c2, b] = boxes[j];
+          const bool statusPair = (c1 == MAIN_STATUS_BAR && c2 == MAIN_STATUS_ITEM) ||
+                                  (c2 == MAIN_STATUS_BAR && c1 == MAIN_STATUS_ITEM);
+          const bool overlap = a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+                               b.top < a.top + a.height;
+          EXPECT_TRUE(statusPair || !overlap) << "controls " << c1 << " and " << c2 << " overlap";
+        }
+    }
 }
 
 using Console = MainWindow;

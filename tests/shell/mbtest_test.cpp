@@ -197,12 +197,62 @@ TEST_F(TestPanels, RangesPastTheRegisterImageAreRefusedUnsent) {
   EXPECT_EQ(console().front(), "Address[49999] = 1");
 }
 
-TEST_F(TestPanels, CloseButtonsHideTheirPanel) {
-  ASSERT_EQ(hl::Press(MbReadPanel, MBREAD_CLOSE), 0);
-  EXPECT_FALSE(shown(MbReadPanel));
-  EXPECT_TRUE(shown(MbWritePanel));
-  ASSERT_EQ(hl::Press(MbWritePanel, MBWRITE_CLOSE), 0);
-  EXPECT_FALSE(shown(MbWritePanel));
+// A person closes a test panel with its Close button, its close box or Escape; each hides that
+// panel alone.
+TEST_F(TestPanels, CloseButtonCloseBoxAndEscapeHideTheirPanel) {
+  struct Way {
+    const char* name;
+    int (*close)(int panel, int closeButton);
+  };
+  const Way ways[] = {
+      {"Close button", [](int panel, int button) { return hl::Press(panel, button); }},
+      {"close box", [](int panel, int) { return hl::Close(panel); }},
+      {"Escape", [](int panel, int) { return hl::EscapeKey(panel); }},
+  };
+  const int panels[][3] = {{MbReadPanel, MBREAD_CLOSE, MbWritePanel}, {MbWritePanel, MBWRITE_CLOSE, MbReadPanel}};
+  for (const Way& way : ways)
+    for (const auto& [panel, button, other] : panels) {
+      SCOPED_TRACE(std::string(way.name) + " of panel " + std::to_string(panel));
+      DisplayPanel(MbReadPanel);
+      DisplayPanel(MbWritePanel);
+      ASSERT_EQ(way.close(panel, button), 0);
+      EXPECT_FALSE(shown(panel));
+      EXPECT_TRUE(shown(other));
+    }
+  // Escape in the main window is no way to end the program.
+  ASSERT_EQ(hl::EscapeKey(MainPanel), 0);
+  EXPECT_TRUE(shown(MainPanel));
+}
+
+// Enter in a numeric field runs the panel's request with what its fields hold; Enter elsewhere
+// (the width ring) sends nothing.
+TEST_F(TestPanels, EnterInANumericFieldRunsThePanelsRequest) {
+  sim.setRegs(1000, {11, 22});
+  hl::Enter(MbReadPanel, MBREAD_STATION, 1);
+  hl::Enter(MbReadPanel, MBREAD_FIRST, 1000);
+  hl::Enter(MbReadPanel, MBREAD_COUNT, 2);
+  for (int field : {MBREAD_STATION, MBREAD_FIRST, MBREAD_COUNT, MBREAD_VALUE}) {
+    SCOPED_TRACE(field);
+    ResetTextBox(MainPanel, MAIN_CONSOLE, "");
+    ASSERT_EQ(hl::EnterKey(MbReadPanel, field), 0);
+    ASSERT_FALSE(console().empty());
+    EXPECT_EQ(console().front(), "Address[1001] = 22");
+  }
+
+  hl::Enter(MbWritePanel, MBWRITE_STATION, 1);
+  hl::Enter(MbWritePanel, MBWRITE_REG, 700);
+  hl::Enter(MbWritePanel, MBWRITE_VALUE, 4321);
+  hl::Choose(MbWritePanel, MBWRITE_WIDTH, 0);
+  for (int field : {MBWRITE_STATION, MBWRITE_REG, MBWRITE_VALUE}) {
+    SCOPED_TRACE(field);
+    sim.setReg(700, 0);
+    ASSERT_EQ(hl::EnterKey(MbWritePanel, field), 0);
+    EXPECT_EQ(sim.reg(700), 4321);
+  }
+  sim.setReg(700, 0);
+  const uint64_t before = sim.requestCount();
+  ASSERT_EQ(hl::EnterKey(MbWritePanel, MBWRITE_WIDTH), 0);
+  EXPECT_EQ(sim.requestCount(), before);
 }
 
 }  // namespace
