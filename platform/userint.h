@@ -330,6 +330,8 @@ int QuitUserInterface(int returnCode);
 int DelayWithEventProcessing(double seconds);
 // Runs whatever is pending now (posted calls, due timers, the view's input) and returns.
 int ProcessSystemEvents();
+// Draws and paints every change made so far, at once; runs no callback (main thread).
+int ProcessDrawEvents();
 // Runs fn(data) on the main thread as soon as it processes events; safe from any thread.
 int PostDeferredCall(DeferredCallbackPtr fn, void* callbackData);
 // Raises an event on a control or panel as if a person had caused it. From the main thread the

@@ -188,6 +188,9 @@ int ShellMain(int argc, char** argv) {
 
   step(StartupStep::InitWindow);
   InitWindowPanel();
+  // The dictionary and the port scan process no events: the window is painted at its new size
+  // and layout, still dimmed, before they run.
+  ProcessDrawEvents();
 
   step(StartupStep::LoadDictionary);
   CanOpenTreeLoad();

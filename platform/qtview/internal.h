@@ -115,6 +115,7 @@ struct PanelView {
   // person's change from ours.
   int width = 0, height = 0, left = 0, top = 0;
   bool visible = false;
+  bool dimmed = false;
   bool popup = false;
   Qt::WindowFlags flags;
 };
@@ -134,10 +135,16 @@ class Screen {
   void drawMenuBar(int menuBar);
   int menuBarHeight(const PanelView& pv) const;
   bool applying() const { return applying_ > 0; }
+  // Whether a window of its own is to be shown, hidden, dimmed or undimmed: the drawn window
+  // differs from the model in those.
+  bool windowStateChanged(int handle);
+  // The windows of their own shown by the draws since the last call.
+  std::vector<QPointer<QWidget>> takeShownWindows();
 
  private:
   std::map<int, std::unique_ptr<PanelView>> panels_;
   int applying_ = 0;
+  std::vector<QPointer<QWidget>> shownWindows_;
 };
 
 class QtView : public ui::View {
@@ -152,6 +159,7 @@ class QtView : public ui::View {
   ui::PopupAnswer ShowPopup(const ui::PopupRequest& request) override;
   void SetWaitCursor(bool on) override;
   void GetScreenSize(int* height, int* width) override;
+  void DrawNow() override { flush(); }
 
   void later(std::function<void()> action);
   void redraw(int panel, int control);

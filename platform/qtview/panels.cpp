@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -67,6 +68,20 @@ class PanelWindow : public QWidget {
   }
   QPointer<QWidget> canvas;
   QPointer<QMenuBar> menuBar;
+
+  // A dimmed panel is veiled in grey over its whole area, so that a glance tells it cannot be
+  // used now (the greyed controls alone are easy to miss), as the main window is while the
+  // program starts.
+  void setDimmed(bool dimmed) {
+    if (dimmed && !veil_) {
+      veil_ = new DimVeil(this);
+      veil_->setObjectName(QStringLiteral("torvexaDimVeil"));
+      if (canvas) veil_->setGeometry(canvas->geometry());
+    }
+    if (!veil_ || veil_->isVisible() == dimmed) return;
+    veil_->setVisible(dimmed);
+    if (dimmed) veil_->raise();
+  }
 
   // The panel's own controls that Tab stops at, in the order of the panel file (the order they
   // were made in); a child panel inside this one has its own round.
@@ -128,6 +143,7 @@ class PanelWindow : public QWidget {
     const int bar = menuBar && !menuBar->isHidden() ? menuBar->sizeHint().height() : 0;
     if (menuBar) menuBar->setGeometry(0, 0, width(), bar);
     if (canvas) canvas->setGeometry(0, bar, width(), std::max(1, height() - bar));
+    if (veil_ && canvas) veil_->setGeometry(canvas->geometry());
     QtView* view = Current();
     if (!view || view->screen().applying()) return;
     PanelView* pv = view->screen().find(handle_);
@@ -159,7 +175,16 @@ class PanelWindow : public QWidget {
   }
 
  private:
+  class DimVeil : public QWidget {
+   public:
+    explicit DimVeil(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+   protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(90, 90, 90, 110)); }
+  };
+
   int handle_;
+  QPointer<QWidget> veil_;
 };
 
 QWidget* owningPanelWindow(QWidget* w) {
@@ -374,6 +399,8 @@ void Screen::drawPanel(int handle) {
   QWidget* w = pv->window;
   pv->canvas->setEnabled(!st.dimmed);
   if (pv->menuBar) pv->menuBar->setEnabled(!st.dimmed);
+  pv->dimmed = st.dimmed;
+  if (!pv->isPage) static_cast<PanelWindow*>(pv->content.data())->setDimmed(st.dimmed);
   if (pv->isPage) {
     // A page's title is its tab's text.
     if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
@@ -464,9 +491,12 @@ void Screen::drawPanel(int handle) {
       // The panel just opened is the one the keys go to (Escape closes it, Tab enters it).
       w->raise();
       pv->content->setFocus(Qt::OtherFocusReason);
-    } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-      w->raise();
-      w->activateWindow();
+    } else {
+      shownWindows_.push_back(w);
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        w->raise();
+        w->activateWindow();
+      }
     }
   } else if (!st.visible && w->isVisible()) {
     w->hide();
@@ -474,6 +504,16 @@ void Screen::drawPanel(int handle) {
   pv->visible = st.visible;
   --applying_;
 }
+
+bool Screen::windowStateChanged(int handle) {
+  PanelState st;
+  if (!readPanelState(handle, &st) || st.parent || st.isPage) return false;
+  const PanelView* pv = find(handle);
+  if (!pv) return st.visible;
+  return st.visible != pv->visible || st.dimmed != pv->dimmed;
+}
+
+std::vector<QPointer<QWidget>> Screen::takeShownWindows() { return std::exchange(shownWindows_, {}); }
 
 void Screen::drawControl(int panel, int control) {
   PanelView* pv = find(panel);

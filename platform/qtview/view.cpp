@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,9 @@ const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::n
 // Draws made while the main thread is busy in a callback are spaced at least this far apart,
 // so that a callback that changes thousands of cells is not slowed down by drawing each one.
 constexpr double kBusyDrawInterval = 0.05;
+
+// How long a flush waits for the window system to map a window it has just shown.
+constexpr double kExposeWait = 0.5;
 
 bool onMainThread(QObject* bridge) { return bridge && QThread::currentThread() == bridge->thread(); }
 
@@ -138,7 +142,12 @@ void QtView::Wake() {
     if (drawing_ == 0) {
       // Taken now, so that the model wakes the view again on its next change.
       for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);
-      if (Now() - lastDraw_ >= kBusyDrawInterval) flush();
+      // A window shown, hidden, dimmed or undimmed is drawn at once: the splash must be on the
+      // screen while the program starts, and the main window dimmed while it cannot be used.
+      bool windowChanged = false;
+      for (const ui::Change& c : pending_)
+        if (c.control == 0 && c.menuBar == 0 && screen_.windowStateChanged(c.panel)) windowChanged = true;
+      if (windowChanged || Now() - lastDraw_ >= kBusyDrawInterval) flush();
     }
   }
   // Also after a flush: the loop the model waits in must look again (a callback may have asked
@@ -155,6 +164,8 @@ void QtView::onWake() {
 void QtView::draw() {
   if (drawing_) return;
   ++drawing_;
+  // Only a flush waits for the windows it shows; the loop paints the others in its own time.
+  screen_.takeShownWindows();
   for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);
   std::vector<ui::Change> batch(pending_.begin(), pending_.end());
   pending_.clear();
@@ -170,6 +181,14 @@ void QtView::flush() {
   // input (and the actions queued from it) for the event loop.
   ++drawing_;
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // A window just shown is painted once the window system has mapped it (with a window manager
+  // that takes a moment); until then painting it would draw nothing on the screen.
+  for (const QPointer<QWidget>& w : screen_.takeShownWindows()) {
+    const double limit = Now() + kExposeWait;
+    while (w && w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() && Now() < limit)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (w && w->isVisible()) w->repaint();
+  }
   --drawing_;
   lastDraw_ = Now();
   if (!input_.empty() && !inputPosted_) {

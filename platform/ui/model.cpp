@@ -333,6 +333,12 @@ int ProcessSystemEvents() {
   return 0;
 }
 
+int ProcessDrawEvents() {
+  if (!IsMainThread()) return UIE_NOT_MAIN_THREAD;
+  view()->DrawNow();
+  return 0;
+}
+
 int PostDeferredCall(DeferredCallbackPtr fn, void* callbackData) {
   if (!fn) return UIE_BAD_VALUE;
   post([fn, callbackData] { fn(callbackData); });

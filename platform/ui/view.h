@@ -13,6 +13,7 @@
 //                    from inside this call. Before waiting, draw what TakeChanges() reports.
 //   Now              from any thread: the clock of timers and waits, in seconds.
 //   SleepOnWorker    on a worker thread: a wait without event processing.
+//   DrawNow          on the main thread: draw and paint every change now, running no callback.
 //   ShowPopup        on the main thread (unless PopupsFromAnyThread()): a modal question whose
 //                    answer the call returns.
 // The Qt view is the program's; the headless view (platform/headless) is the tests'.
@@ -69,6 +70,8 @@ class View {
   virtual PopupAnswer ShowPopup(const PopupRequest& request) = 0;
   virtual bool PopupsFromAnyThread() const { return false; }
   virtual void SetWaitCursor(bool on) {}
+  // Main thread: draws and paints what has changed, now.
+  virtual void DrawNow() {}
   virtual void GetScreenSize(int* height, int* width) {
     *height = 768;
     *width = 1024;

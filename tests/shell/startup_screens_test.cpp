@@ -1,0 +1,132 @@
+// The start-up as a person sees it, in real windows on a full-HD offscreen screen: the splash is
+// painted in the middle of the screen as soon as it is shown and stays until the main window is
+// usable; the main window is shown veiled, and painted so, while the late initialisers run.
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QSet>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "Torvexa.h"
+#include "platform/qtview/qtview.h"
+#include "platform/ui/view.h"
+#include "platform/userint.h"
+#include "shell/shell.h"
+#include "tests/support/qt_program.h"
+
+namespace {
+
+// Remembers every widget that received a paint event.
+class PaintLog : public QObject {
+ public:
+  QSet<QObject*> painted;
+  bool paintedIn(const QWidget* window) const {
+    for (QObject* o : painted)
+      if (auto* w = qobject_cast<QWidget*>(o); w && (w == window || window->isAncestorOf(w))) return true;
+    return false;
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted.insert(o);
+    return false;
+  }
+};
+
+// What the late steps saw of the two windows.
+struct LateStep {
+  StartupStep step;
+  bool splashShown, mainShown, mainDimmed, veilShown, veilPainted;
+  int mainWidth;
+};
+
+struct Seen {
+  PaintLog log;
+  bool splashShownAtOnce = false, splashPaintedAtOnce = false;
+  QPoint splashOffset{999, 999};   // from the screen's centre
+  std::vector<LateStep> late;
+  bool splashGone = false, mainUsable = false, veilGone = false;
+};
+
+QWidget* veilOf(int panel) {
+  QWidget* window = tvx::qtview::WindowOf(panel);
+  return window ? window->findChild<QWidget*>(QStringLiteral("torvexaDimVeil")) : nullptr;
+}
+
+void whenRunning(void* data) {
+  Seen& s = *static_cast<Seen*>(data);
+  tvx::qtview::DrawNow();
+  s.splashGone = tvx::qtview::WindowOf(SplashPanel) == nullptr;
+  QWidget* button = tvx::qtview::WidgetOf(MainPanel, MAIN_TB_PARAMS);
+  s.mainUsable = button && button->isVisible() && button->isEnabled();
+  QWidget* veil = veilOf(MainPanel);
+  s.veilGone = !veil || !veil->isVisible();
+  QuitUserInterface(0);
+}
+
+void observe(StartupStep step, void* data) {
+  Seen& s = *static_cast<Seen*>(data);
+  switch (step) {
+    case StartupStep::ShowSplash:
+      qApp->installEventFilter(&s.log);
+      return;
+    case StartupStep::PresetFirmwareVersion:   // the step right after the splash is shown
+      if (QWidget* splash = tvx::qtview::WindowOf(SplashPanel)) {
+        s.splashShownAtOnce = splash->isVisible();
+        s.splashPaintedAtOnce = s.log.paintedIn(splash);
+        s.splashOffset = splash->geometry().center() - QGuiApplication::primaryScreen()->geometry().center();
+      }
+      return;
+    case StartupStep::InitParaLanguage:
+    case StartupStep::InitWindow:
+    case StartupStep::LoadDictionary:
+    case StartupStep::ScanPorts:
+    case StartupStep::Ready: {
+      QWidget* splash = tvx::qtview::WindowOf(SplashPanel);
+      QWidget* main = tvx::qtview::WindowOf(MainPanel);
+      QWidget* button = tvx::qtview::WidgetOf(MainPanel, MAIN_TB_PARAMS);
+      QWidget* veil = veilOf(MainPanel);
+      s.late.push_back({step, splash && splash->isVisible(), main && main->isVisible(), button && !button->isEnabled(),
+                        veil && veil->isVisible(), veil && s.log.painted.contains(veil), main ? main->width() : 0});
+      // Painted anew at the window's own size before the steps that process no events.
+      if (step == StartupStep::InitWindow) s.log.painted.clear();
+      return;
+    }
+    case StartupStep::RunEventLoop:
+      qApp->removeEventFilter(&s.log);
+      PostDeferredCall(whenRunning, data);
+      return;
+    default:
+      return;
+  }
+}
+
+class StartupScreens : public ScreensTest {};
+
+TEST_F(StartupScreens, SplashIsPaintedCentredAndTheMainWindowVeiledUntilReady) {
+  std::ofstream(work / "Torvexa.ini") << "[Language]\nLang = 1033\n";
+  Seen s;
+  ASSERT_EQ(RunProgramInQt(observe, &s), 0);
+
+  EXPECT_TRUE(s.splashShownAtOnce) << "the splash is on the screen when its step ends";
+  EXPECT_TRUE(s.splashPaintedAtOnce) << "the splash is painted before the start-up goes on";
+  EXPECT_LE(s.splashOffset.manhattanLength(), 2) << s.splashOffset.x() << ", " << s.splashOffset.y();
+  ASSERT_EQ(s.late.size(), 5u);
+  for (const LateStep& l : s.late) {
+    SCOPED_TRACE(int(l.step));
+    EXPECT_TRUE(l.splashShown);
+    EXPECT_TRUE(l.mainShown);
+    EXPECT_TRUE(l.mainDimmed);
+    EXPECT_TRUE(l.veilShown);
+    EXPECT_TRUE(l.veilPainted) << "the veiled window is on the screen before the late steps run";
+  }
+  // From the dictionary on, the window has the size the screen gives it (1920 less 60).
+  EXPECT_EQ(s.late[2].mainWidth, 1860);
+  EXPECT_EQ(s.late[3].mainWidth, 1860);
+  EXPECT_TRUE(s.splashGone);
+  EXPECT_TRUE(s.mainUsable);
+  EXPECT_TRUE(s.veilGone);
+}
+
+}  // namespace
