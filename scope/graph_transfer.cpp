@@ -104,6 +104,7 @@ int graph_Load_from_file(int, int, int event, void*, int, int) {
   }
 
   // A sampling run still going would draw its next pass over the loaded traces.
+  Scope_StopSampling();
   SetCtrlVal(ScopePanel, SCOPE_START, 0);
 
   // With the link up the image takes the file's registers together with the drive.

@@ -26,3 +26,14 @@ extern int DemoEnable;
 // when it is on. The test panel calls it when it is hidden and the shell before the program
 // ends, when no release or switch-off could reach the drive any more.
 void StopTestMotion();
+
+// Scope sampling on a pool thread. The start toggle's commit schedules a run, or asks the run
+// under way to stop. DataSampling is the run: 0 when it ends normally, -1 after a failed request.
+int DataSampling(void* unused);
+// Ends a sampling run and waits for its thread (at exit, or before a graph file replaces the
+// capture); returns at once when none runs.
+void Scope_StopSampling();
+bool Scope_SamplingRuns();  // true from the commit that starts a run until the run has ended
+
+// The cursor readout: four annotations on the scope graph, two for each cursor.
+void InitScopeCursors();

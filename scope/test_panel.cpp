@@ -73,6 +73,7 @@ void HideTestPanel() {
 void initTestPanel() {
   ScopePanel = LoadPanel(MainPanel, UIR_FILE, PANEL_SCOPE);
   for (int item : kHiddenGraphMenuItems) HideBuiltInCtrlMenuItem(ScopePanel, SCOPE_GRAPH, item);
+  InitScopeCursors();
   if (ComConnected == 1) ReadAllRegFromDRV();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/userint.h"
 #include "shell/mainwin.h"
 #include "shell/shell.h"
+#include "scope/scope.h"
 #include "status/status.h"
 
 int ComBaudRate = 38400;
@@ -29,8 +30,9 @@ void showLinkState() {
 }
 
 void closeLink() {
-  // The monitor's thread stops first: it would otherwise send into a port that has gone.
+  // The pollers' threads stop first: they would otherwise send into a port that has gone.
   Monitor_StopPolling();
+  Scope_StopSampling();
   CloseCom(ComPortNum);
   ComConnected = 0;
   ConsoleLine("ModBus/RTU Close");

@@ -206,8 +206,9 @@ int ShellMain(int argc, char** argv) {
 
   step(StartupStep::RunEventLoop);
   RunUserInterface();
-  // The monitor's thread writes into its panel: raised to stop, then joined with the others.
+  // The monitor's and the scope's threads write into their panels: stopped, then joined with the others.
   Monitor_StopPolling();
+  Scope_StopSampling();
   joinWorkerThreads();
 
   step(StartupStep::FreeDictionary);

@@ -121,11 +121,20 @@ TEST(DriveSim, RecorderFillsTheLayoutOfModelAndFirmware) {
     Started s(options);
     ASSERT_TRUE(s.ok) << s.sim.error();
     Master m(s.sim.ptyPath());
-    ASSERT_TRUE(m.write(REG_SCOPE_CH1_SEL, 1));
-    ASSERT_TRUE(m.write(REG_SCOPE_CH2_SEL, 3));
+    ASSERT_TRUE(m.write(REG_MOTION_CMD, 3));  // a jog, so that the speeds move
+    ASSERT_TRUE(m.write(REG_SCOPE_CH1_SEL, 0));  // speed feedback
+    ASSERT_TRUE(m.write(REG_SCOPE_CH2_SEL, 5));  // bus voltage
     ASSERT_TRUE(m.write(REG_SCOPE_RATE, 2));
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(m.write(REG_SCOPE_FLAG, 1));
-    EXPECT_EQ(m.read(REG_SCOPE_FLAG, 1), (std::vector<uint16_t>{2}));
+    // The recording takes its samples' time (400 or 2000 at 0.2 ms), then the flag reads 2.
+    std::vector<uint16_t> flag;
+    while ((flag = m.read(REG_SCOPE_FLAG, 1)) != std::vector<uint16_t>{2} &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(flag, (std::vector<uint16_t>{2}));
+    EXPECT_GE(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(c.layout == Extended ? 400 : 80) - std::chrono::milliseconds(1));
 
     auto any = [](const std::vector<uint16_t>& v) {
       for (auto w : v)

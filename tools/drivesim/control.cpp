@@ -157,6 +157,10 @@ ControlAnswer RunControlCommand(DriveSim& sim, const std::string& line) {
     sim.clearRequestLog();
     return done();
   }
+  if (command == "recorder" && w.size() == 2 && (w[1] == "hang" || w[1] == "finish")) {
+    sim.setRecorderNeverFinishes(w[1] == "hang");
+    return done();
+  }
   if (auto answer = RunSignalCommand(sim, w)) return *answer;
   return fail("unknown command: " + line);
 }

@@ -24,31 +24,16 @@ constexpr int kParamCount = 1100;
 constexpr int kFaultHistory = 1400;
 constexpr int kCmdSave = 1200, kCmdFactoryReset = 1202, kCmdClearMultiturn = 1205, kCmdClearEncoderError = 1206,
               kCmdSoftReset = 1207, kCmdClearFaults = 1208, kMotionCmd = 1210, kDemoFlag = 1213, kCurrentStep = 1215,
-              kScopeCh1 = 1216, kScopeCh2 = 1217, kScopeRate = 1218, kScopeFlag = 1219;
+              kScopeFlag = 1219;
 constexpr int kStatus = 1300, kEncoderStatus = 1325, kAlarm = 1336;
-constexpr int kSampleArea = 1600, kSampleAreaExt = 30000;
 
 modbus_t* asCtx(void* p) { return static_cast<modbus_t*>(p); }
 modbus_mapping_t* asMap(void* p) { return static_cast<modbus_mapping_t*>(p); }
-
-void putWord(uint16_t* regs, int n, uint16_t v) { regs[n] = v; }
-void putLong(uint16_t* regs, int n, int32_t v) {
-  regs[n] = static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF);
-  regs[n + 1] = static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16);
-}
 
 void appendCrc(std::vector<uint8_t>& frame) {
   uint16_t crc = crc16(frame.data(), frame.size());
   frame.push_back(crc & 0xFF);
   frame.push_back(crc >> 8);
-}
-
-// A recorded signal: each signal number gives its own wave so that the two channels and
-// successive captures can be told apart.
-int32_t signalSample(int signal, int i, int rate, int capture) {
-  double period = 100.0 / std::max(rate, 1);
-  return static_cast<int32_t>(std::lround((signal + 1) * 100.0 * std::sin(2 * M_PI * (i + capture) / period))) +
-         signal * 10;
 }
 
 }  // namespace
@@ -431,6 +416,7 @@ void DriveSim::tick() {
 void DriveSim::advance(double dt) {
   motor_.advance(registers(), dt);
   step_.advance(registers(), dt);
+  recorder_.advance(registers(), dt);
   applyPins();
 }
 
@@ -460,41 +446,16 @@ void DriveSim::runCommand(int reg) {
       step_.written(regs);
       break;
     case kScopeFlag:
-      if (value == 1) {
-        fillRecorder();
-        regs[reg] = 2;
-      }
+      if (value == 1) recorder_.start(regs);
       break;
     default:
       break;
   }
 }
 
-// The recorder layout follows the model code and firmware in registers 1 and 2:
-// legacy (firmware below 200): 400 16-bit samples per channel at 1600 and 2000;
-// extended (newer firmware on some series): 2000 32-bit samples per channel from 30000;
-// standard otherwise: 400 32-bit samples per channel at 1600 and 2400.
-void DriveSim::fillRecorder() {
-  uint16_t* regs = asMap(mapping_)->tab_registers;
-  int model = regs[1], firmware = regs[2];
-  int ch1 = regs[kScopeCh1], ch2 = regs[kScopeCh2], rate = regs[kScopeRate];
-  ++captureCount_;
-  bool extended = (model >= 16 && model <= 22 && firmware >= 340) ||
-                  (((model >= 64 && model <= 70) || (model >= 80 && model <= 86) || (model >= 96 && model <= 102)) &&
-                   firmware >= 312);
-  if (firmware < 200) {
-    for (int i = 0; i < 400; ++i) {
-      putWord(regs, kSampleArea + i, static_cast<uint16_t>(signalSample(ch1, i, rate, captureCount_)));
-      putWord(regs, kSampleArea + 400 + i, static_cast<uint16_t>(signalSample(ch2, i, rate, captureCount_)));
-    }
-  } else {
-    int samples = extended ? 2000 : 400;
-    int base = extended ? kSampleAreaExt : kSampleArea;
-    for (int i = 0; i < samples; ++i) {
-      putLong(regs, base + 2 * i, signalSample(ch1, i, rate, captureCount_));
-      putLong(regs, base + 2 * samples + 2 * i, signalSample(ch2, i, rate, captureCount_));
-    }
-  }
+void DriveSim::setRecorderNeverFinishes(bool never) {
+  std::lock_guard g(mutex_);
+  recorder_.setNeverFinishes(never);
 }
 
 }  // namespace drivesim

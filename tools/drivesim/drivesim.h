@@ -32,6 +32,7 @@
 
 #include "tools/drivesim/motor.h"
 #include "tools/drivesim/eeprom.h"
+#include "tools/drivesim/recorder.h"
 #include "tools/drivesim/step_test.h"
 
 namespace drivesim {
@@ -119,6 +120,8 @@ class DriveSim {
   // Register 1336. A new alarm (not 0, not the one standing) is also logged as the newest record
   // of the fault history, with the status of the moment; the oldest record is dropped.
   void setAlarm(uint16_t code);
+  // A recorder that never finishes keeps its flag register busy after a recording (recorder.h).
+  void setRecorderNeverFinishes(bool never);
   // Holds a register at a value whatever the motor model computes, until unpinRegisters().
   void pinRegister(int n, uint16_t value);
   void unpinRegisters();
@@ -145,7 +148,6 @@ class DriveSim {
   void logRequest(const uint8_t* request, int length);
 
   void runCommand(int reg);
-  void fillRecorder();
   void presetRegisters();
   void presetFaultHistory();  // called under mutex_ or before the start, like the two below
   void logFault(uint16_t code);
@@ -186,8 +188,8 @@ class DriveSim {
 
   Motor motor_;  // behind the motion registers and the status block
   StepTest step_;  // behind the current step register
+  Recorder recorder_;  // behind the recorder registers, recording the motor
   std::chrono::steady_clock::time_point lastTick_{};
-  int captureCount_ = 0;
   std::vector<std::pair<int, uint16_t>> pins_;  // registers held by pinRegister
 
   ParameterMemory memory_;  // EEPROM copy of the parameter set
