@@ -9,8 +9,10 @@
 #include "params/pa_compare.h"
 #include "params/params.h"
 #include "platform/userint.h"
+#include "status/status.h"
 
 int ParaPanel = 0;
+int ParaWatchMenuItem = 0;
 Point PaClickCell{};
 
 namespace {
@@ -97,6 +99,17 @@ bool SendEdit(int row, int reg) {
   }
 }
 
+// How the monitor polls a parameter of this type. A 32-bit parameter is watched at its low word
+// as a signed value.
+const char* MonitorTypeText(unsigned short type) {
+  switch (type) {
+    case PA_INT16: return "1-Int16";
+    case PA_INT32_L:
+    case PA_INT32_H: return "3-Int32";
+    default: return "0-Uint16";
+  }
+}
+
 }  // namespace
 
 void TableLanguage() {
@@ -110,6 +123,7 @@ void InitParaPanel() {
   InsertTreeItem(ParaPanel, PARA_TREE, VAL_SIBLING, -1, VAL_LAST, kTreeTexts[0].cn);
   for (int g = 1; g <= kGroups; ++g) InsertTreeItem(ParaPanel, PARA_TREE, VAL_CHILD, 0, VAL_LAST, kTreeTexts[g].cn);
   HideBuiltInCtrlMenuItem(ParaPanel, PARA_TABLE, -4);
+  ParaWatchMenuItem = NewCtrlMenuItem(ParaPanel, PARA_TABLE, "添加至监控界面", -1, CustomMenu_AddWatch, nullptr);
   SetCtrlIndex(ParaPanel, PARA_TREE, 1);
 }
 
@@ -164,8 +178,35 @@ int PASettingCB(int panel, int control, int event, void*, int eventData1, int ev
 }
 TORVEXA_CALLBACK(PASettingCB);
 
+void CustomMenu_AddWatch(int, int, int, void*) {
+  int visible = 0;
+  GetPanelAttribute(MonitorPanel, ATTR_VISIBLE, &visible);
+  if (!visible) DisplayPanel(MonitorPanel);
+  // The menu was opened beside the rows (or on a row a later display removed): nothing to add.
+  int rows = 0;
+  GetNumTableRows(ParaPanel, PARA_TABLE, &rows);
+  if (PaClickCell.y < 1 || PaClickCell.y > rows) return;
+  unsigned short reg = 0;
+  if (GetTableCellVal(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_REG, PaClickCell.y), &reg) < 0 || reg >= PARAM_REG_COUNT)
+    return;
+  if (Monitor_HasRegister(reg)) {
+    MessagePopup("提示！", "表格中已存在该项");
+    return;
+  }
+  const PA_ITEM& item = PABUF[reg];
+  const auto watched = static_cast<uint16_t>(item.type == PA_INT32_H ? reg - 1 : reg);
+  Monitor_AddRow(watched, item.name, MonitorTypeText(item.type));
+}
+
 int closePapanel(int, int, int event, void*, int, int) {
   if (event == EVENT_COMMIT) HidePanel(ParaPanel);
   return 0;
 }
 TORVEXA_CALLBACK(closePapanel);
+
+// The window's close box closes the panel as its close button does.
+int ParaPanelCB(int, int event, void*, int, int) {
+  if (event == EVENT_CLOSE) HidePanel(ParaPanel);
+  return 0;
+}
+TORVEXA_CALLBACK(ParaPanelCB);

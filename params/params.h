@@ -13,6 +13,10 @@ extern int ProgressPopup;  // the pop-up that shows how far a transfer of the wh
 void InitParaPanel();  // start-up: loads the parameter panel
 void InitParaLang();   // start-up, once the language is known: the panel's language
 void ShowParaPanel();  // toolbar: reads the parameter set and shows the selected group
+// The group table's context command: the parameter of the row last right-clicked goes to the
+// live monitor (after the duplicate test; the monitor refuses a row beyond its last).
+void CustomMenu_AddWatch(int panel, int control, int menuItem, void* callbackData);
+extern int ParaWatchMenuItem;  // that command's item in the table's context menu
 
 // --- The whole parameter set between drive, register image and descriptor table ---------------
 void MBRegToPABUFUpdate();  // value of record r := MBReg[r], r = 0..1099

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "tools/drivesim/control.h"
 
 namespace {
 
@@ -72,6 +73,27 @@ TEST_F(ParamPanel, ASavedValueSurvivesAResetAndAnUnsavedOneDoesNot) {
   ASSERT_EQ(hl::Press(ParaPanel, PARA_SOFT_RESET), 0);
   EXPECT_EQ(sim.reg(18), ParamDefault(18));
   EXPECT_EQ(sim.reg(1), 18) << "the identity stays";
+}
+
+// Power off and on (the drive's own control command): the saved set comes back, an unsaved edit
+// does not, and the table shows it after the next read.
+TEST_F(ParamPanel, ARestartOfTheDriveLoadsItsSavedSet) {
+  ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
+  ShowParaPanel();
+  ASSERT_EQ(hl::EditCell(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_VALUE, rowOf(18)), 300), 0);
+  ASSERT_EQ(hl::Press(ParaPanel, PARA_SAVE_EEPROM), 0);
+  ASSERT_EQ(hl::EditCell(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_VALUE, rowOf(19)), 33), 0);
+  ASSERT_EQ(sim.reg(19), 33);
+  const auto identity = sim.reg(1);
+
+  const auto answer = drivesim::RunControlCommand(sim, "restart");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(sim.reg(18), 300);
+  EXPECT_EQ(sim.reg(19), ParamDefault(19));
+  EXPECT_EQ(sim.reg(1), identity);
+  ShowParaPanel();
+  EXPECT_EQ(cellInt(PARA_COL_VALUE, rowOf(18)), 300);
+  EXPECT_EQ(cellInt(PARA_COL_VALUE, rowOf(19)), ParamDefault(19));
 }
 
 TEST_F(ParamPanel, ASecondPressDuringTheWaitGivesUpAfterFourTenthsOfASecond) {

@@ -72,6 +72,28 @@ TEST_F(ParamPanel, AFailedReadReportsItKeepsTheTableAndLinkDownDoesNothing) {
   EXPECT_FALSE(progressShown());
 }
 
+// A failure at the third block: the two blocks before it are in the image, the table keeps its
+// values, and a rebuilt group shows them.
+TEST_F(ParamPanel, AReadThatFailsAtTheThirdBlockKeepsWhatCameBefore) {
+  ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
+  setRegsPerRead(100);
+  sim.setReg(150, 151);  // second block
+  sim.setReg(250, 251);  // third block
+  const auto tableBefore = PABUF_EN[150].value;
+  sim.inject({.kind = drivesim::FaultKind::Silence, .after = 2});
+  EXPECT_EQ(ReadAllRegFromDRV(), -1);
+  const auto requests = sentRequests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2].reg, 200);
+  EXPECT_EQ(MBReg[150].load(), 151) << "blocks read before the failure stay in the image";
+  EXPECT_EQ(MBReg[250].load(), 0) << "the failed block and the later ones are not";
+  EXPECT_EQ(PABUF_EN[150].value, tableBefore) << "the table is not updated";
+  EXPECT_EQ(console().front().front(), '(');
+  EXPECT_NE(console().front().find(MbError(MBERR_TIMEOUT)), std::string::npos);
+  EXPECT_FALSE(progressShown());
+  EXPECT_FALSE(ParamImageFilled()) << "a partial read is no parameter set to download";
+}
+
 // --- Writing the whole set ----------------------------------------------------------------------
 
 TEST_F(ParamPanel, WriteAllIsRefusedUntilTheImageHoldsAParameterSet) {
@@ -118,6 +140,32 @@ TEST_F(ParamPanel, WriteAllSendsEveryRegisterAndStopsAtAFailure) {
   EXPECT_EQ(sim.reg(20), 4321) << "nothing after the failure was written";
   EXPECT_EQ(PABUF_EN[20].value, 1234) << "the image is still copied into the table";
   EXPECT_EQ(BusBusy.load(), 0);
+}
+
+// The first register written, the second one fails: nothing further is sent, the image still
+// goes into the table, the bus and the pop-up are given back.
+TEST_F(ParamPanel, WriteAllThatFailsAtRegisterOneStopsThere) {
+  ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
+  ASSERT_EQ(ReadAllRegFromDRV(), 0);
+  MBReg[0] = 7;
+  MBReg[20] = 2468;
+  clearConsole();
+  sim.clearRequestLog();
+  sim.inject({.kind = drivesim::FaultKind::Silence, .after = 1});
+  EXPECT_EQ(hl::Press(ParaPanel, PARA_WRITE_ALL), 0);
+  const auto log = sim.requestLog();
+  ASSERT_EQ(log.size(), 2u) << "register 0, then the failed register 1";
+  EXPECT_EQ(log[0].first, 0);
+  EXPECT_EQ(log[1].first, 1);
+  EXPECT_EQ(sim.reg(0), 7);
+  EXPECT_EQ(sim.reg(20), ParamDefault(20)) << "nothing after the failure was written";
+  const auto lines = console();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Parameter download error!");
+  EXPECT_EQ(lines[1], MbError(MBERR_TIMEOUT));
+  EXPECT_EQ(PABUF_EN[20].value, 2468);
+  EXPECT_EQ(BusBusy.load(), 0);
+  EXPECT_FALSE(progressShown());
 }
 
 TEST_F(ParamPanel, WriteAllGivesUpWhileTheBusStaysBusy) {
@@ -338,6 +386,25 @@ TEST_F(ParamPanel, AnEditThatIsNotSentPutsTheCellBackToTheDrivesValue) {
   EXPECT_EQ(console().front(), MbError(MBERR_TIMEOUT));
   EXPECT_EQ(cellInt(PARA_COL_VALUE, pair), pairValue);
   EXPECT_EQ(PA_PairValue(PABUF, 50), pairValue);
+
+  // A failed high word: the person is told; the image holds the low word the drive confirmed and
+  // keeps the high word it had, since nobody knows whether the new one arrived, so the cell shows
+  // that pair and not the typed value.
+  clearConsole();
+  sim.clearRequestLog();
+  const uint16_t highBefore = PABUF[51].value;
+  ASSERT_NE(highBefore, 0xFFFF) << "the fixture needs a high word that the edit would change";
+  sim.inject({.kind = drivesim::FaultKind::Silence, .after = 1});
+  ASSERT_EQ(hl::EditCell(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_VALUE, pair), -5), 0);
+  const auto log = sim.requestLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].first, 51);
+  EXPECT_EQ(console().front(), MbError(MBERR_TIMEOUT));
+  EXPECT_EQ(MBReg[50].load(), 0xFFFB);
+  EXPECT_EQ(MBReg[51].load(), highBefore);
+  const int imageHolds = static_cast<int32_t>(uint32_t{highBefore} << 16 | 0xFFFBu);
+  EXPECT_EQ(PA_PairValue(PABUF, 50), imageHolds);
+  EXPECT_EQ(cellInt(PARA_COL_VALUE, pair), imageHolds);
 
   // Link down: nothing is sent, nothing printed, the cell is put back.
   const int row = rowOf(18);

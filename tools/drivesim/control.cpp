@@ -152,6 +152,10 @@ ControlAnswer RunControlCommand(DriveSim& sim, const std::string& line) {
     sim.clearFaults();
     return done();
   }
+  if (command == "restart" && w.size() == 1) {
+    sim.restart();
+    return done();
+  }
   if (command == "log" && w.size() == 1) return logCommand(sim);
   if (command == "clear-log" && w.size() == 1) {
     sim.clearRequestLog();

@@ -12,6 +12,7 @@
 //                           SECONDS FUNCTION FIRST COUNT [VALUES...]
 //                           (seconds since the drive started; function in hex)
 //   clear-log               empties the request log
+//   restart                 power off and on: the parameters saved in EEPROM are loaded again
 //   inputs BITS, outputs BITS
 //                           the input word (1319) and the output word (1320)
 //   encoder BITS            the 32-bit encoder status (1325 low word, 1326)

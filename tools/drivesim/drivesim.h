@@ -125,6 +125,9 @@ class DriveSim {
   // Holds a register at a value whatever the motor model computes, until unpinRegisters().
   void pinRegister(int n, uint16_t value);
   void unpinRegisters();
+  // Power off and on again (eeprom.cpp): the working set 0..1099 is loaded from the EEPROM copy,
+  // so what was written but not saved is gone.
+  void restart();
 
   // The last request addressed to this station, as received (CRC included).
   std::vector<uint8_t> lastRequest() const;

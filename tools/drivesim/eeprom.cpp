@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "params/pa_table.h"
+#include "tools/drivesim/drivesim.h"
 
 namespace drivesim {
 
@@ -73,6 +74,11 @@ bool ParameterMemory::runCommand(uint16_t* regs, int reg) {
   }
   regs[reg] = 0;  // the command has run
   return true;
+}
+
+void DriveSim::restart() {
+  std::lock_guard g(mutex_);
+  memory_.load(registers());
 }
 
 }  // namespace drivesim

@@ -41,7 +41,8 @@ void usage() {
                "  set REG VALUE...   get REG [COUNT]   fault SPEC [delay=MS] [byte=N] [xor=MASK]\n"
                "  clear-faults       log               clear-log\n"
                "  inputs BITS        outputs BITS      encoder BITS      alarm CODE\n"
-               "  pin REG VALUE      unpin             recorder hang|finish\n");
+               "  pin REG VALUE      unpin             recorder hang|finish\n"
+               "  restart\n");
 }
 
 // Lines arrive in pieces; each complete line is one command.
