@@ -8,6 +8,7 @@
 #include "Torvexa.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
+#include "params/pa_private.h"
 #include "params/params.h"
 #include "platform/userint.h"
 
@@ -24,8 +25,6 @@ int PrevDiffCount = 0;
 int DiffIndex = 0;
 
 namespace {
-
-const char* const kLanguageFile = "Torvexa_ENUS.lwl";
 
 // The register image as the last comparison against the drive saw it.
 uint16_t driveWords[PABUF_NUM];
@@ -131,7 +130,7 @@ void chooseFile(const char* title, uint16_t* buffer, char (&path)[260], int path
 void InitPAComparePanel() {
   PaComPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_PACOM);
   if (PaComPanel <= 0) return;
-  if (LangID == LANGID_EN) LocalizePanel(PaComPanel, kLanguageFile);
+  if (LangID == LANGID_EN) LocalizePanel(PaComPanel, PA_LANGUAGE_FILE);
   CreatCompTable();
 }
 

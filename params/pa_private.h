@@ -3,6 +3,10 @@
 
 #include "platform/userint.h"
 
+// The English texts of the panels, beside the program; start-up applies them to the panels it
+// loads, the parameter panels apply them to the ones they load themselves.
+inline constexpr const char* PA_LANGUAGE_FILE = "Torvexa_ENUS.lwl";
+
 // The table cell of the last right click ({0, 0}: none yet, or it hit no cell).
 extern Point PaClickCell;
 

@@ -34,8 +34,12 @@ void PA_RefreshSlaveAddr() {
 
 void ProgressShow() {
   // Loaded once and kept: the pop-up comes and goes with each transfer.
-  if (ProgressPopup <= 0) ProgressPopup = LoadPanel(0, UIR_FILE, PANEL_PROGRESS);
-  if (ProgressPopup <= 0) return;
+  if (ProgressPopup <= 0) {
+    ProgressPopup = LoadPanel(0, UIR_FILE, PANEL_PROGRESS);
+    if (ProgressPopup <= 0) return;
+    // A top-level panel of its own: the English texts were not applied to it with the others.
+    if (LangID == LANGID_EN) LocalizePanel(ProgressPopup, PA_LANGUAGE_FILE);
+  }
   SetCtrlVal(ProgressPopup, PROGRESS_PERCENT, 0.0);
   InstallPopup(ProgressPopup);
 }

@@ -44,6 +44,9 @@ TEST_P(ReadAll, ReadsEveryRegisterInBlocksAndFillsTheTable) {
   EXPECT_EQ(PABUF_EN[1].value, 18) << "the model code the drive reports";
   EXPECT_FALSE(progressShown());
   EXPECT_EQ(progress(), 100.0) << "the progress ends at 100% and never passes it";
+  char title[64] = "";
+  GetPanelAttribute(ProgressPopup, ATTR_TITLE, title);
+  EXPECT_STREQ(title, "Please Wait") << "the pop-up speaks the interface's language";
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, ReadAll,
