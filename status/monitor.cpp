@@ -153,6 +153,21 @@ void MonitorReplaceRows(const std::vector<MonitorListRow>& rows) {
   for (const MonitorListRow& row : rows) appendRowLocked(row.reg, row.name.c_str(), row.type.c_str());
 }
 
+std::vector<MonitorListRow> MonitorListRows() {
+  std::lock_guard lock(rowsMutex);
+  std::vector<MonitorListRow> rows(rowIds.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    // A loaded line holds at most MONITOR_LIST_MAX_LINE bytes of GBK, which grow by half in UTF-8.
+    char text[2 * MONITOR_LIST_MAX_LINE] = "";
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_ADDR, int(r + 1)), &rows[r].reg);
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_NAME, int(r + 1)), text);
+    rows[r].name = text;
+    GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_TYPE, int(r + 1)), text);
+    rows[r].type = text;
+  }
+  return rows;
+}
+
 bool Monitor_HasRegister(uint16_t reg) {
   std::lock_guard lock(rowsMutex);
   for (size_t r = 1; r <= rowIds.size(); ++r) {
@@ -217,6 +232,8 @@ int Monitor_ButtonClick(int panel, int control, int event, void*, int, int) {
       MonitorStopFlag = 1;
       ShowMonitorRunning(false);
       break;
+    case MONITOR_LOAD: LoadMonitorParaFromFile(); break;
+    case MONITOR_SAVE: SaveMonitorParaToFile(); break;
     case MONITOR_START: StartMonitorPolling(); break;
     default: break;
   }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Columns of MONITOR_TABLE.
@@ -57,6 +58,31 @@ void StartMonitorPolling();
 int MonitorPollersRunning();
 int MonitorPollersPeak();
 
-// Monitor-list files (return 0, or -1 for an empty table or a bad file).
+// The rows as they stand now (register, name, type text), taken in one step.
+std::vector<MonitorListRow> MonitorListRows();
+
+// Monitor-list files: the panel's save and load (0, or -1 for an empty table, a refused file or a
+// failed write, each told in a pop-up; a cancelled dialog is 0).
 int SaveMonitorParaToFile();
 int LoadMonitorParaFromFile();
+
+// The file's lines, without the dialogs: what a load checks and what a save writes.
+inline constexpr int MONITOR_LIST_MAX_LINE = 1024;  // bytes of one line, without its line end
+enum MonitorListProblem {
+  MONLIST_OK = 0,
+  MONLIST_NOT_TEXT,        // neither UTF-8 nor GBK, or holds a NUL byte
+  MONLIST_TOO_LARGE,       // more bytes than MONITOR_MAX_ROWS rows of the longest line
+  MONLIST_TOO_MANY_ROWS,   // more than MONITOR_MAX_ROWS lines
+  MONLIST_LINE_TOO_LONG,   // a line over MONITOR_LIST_MAX_LINE bytes
+  MONLIST_BAD_LINE,        // not "<word> = <register> Name = <name> DataType = <type>", or empty parts
+  MONLIST_BAD_REGISTER,    // the register is not digits only, or above 65535
+  MONLIST_NOT_IN_GBK,      // (format) a text GBK cannot hold
+};
+// Reads a whole file's bytes (GBK or UTF-8, a byte-order mark skipped, LF or CR LF line ends).
+// *rows is replaced only when every line is good; otherwise *badLine is the first bad line
+// (from 1; 0 when the problem is the file as a whole).
+MonitorListProblem MonitorListParse(std::string_view bytes, std::vector<MonitorListRow>* rows, int* badLine);
+// The file's bytes for these rows, in GBK with LF line ends. Line breaks in a name or type become
+// blanks and an empty name is written as "rsvd", so that every file written reads back. On
+// failure *badRow is the row (from 1) that cannot be written and *bytes is unchanged.
+MonitorListProblem MonitorListFormat(const std::vector<MonitorListRow>& rows, std::string* bytes, int* badRow);
