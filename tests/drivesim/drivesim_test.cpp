@@ -278,6 +278,56 @@ TEST(DriveSim, StatusBlockMovesWhileAMotionRuns) {
   EXPECT_EQ(speed, 0);
 }
 
+TEST(DriveSim, FreeRegistersMoveOnlyWhenAskedTo) {
+  drivesim::Options options;
+  options.moving = true;
+  Started s(options);
+  ASSERT_TRUE(s.ok) << s.sim.error();
+  s.sim.setInputs(0x1F0);
+  Master m(s.sim.ptyPath());
+  auto runTime = [&] {
+    const auto w = m.read(1327, 2);
+    return w.empty() ? 0u : w[0] | uint32_t(w[1]) << 16;
+  };
+  // Read until both toggling inputs have been seen in both states: the counter climbs meanwhile
+  // and the bus voltage stays within its swing.
+  uint16_t seenOn = 0, seenOff = 0;
+  uint32_t lastTime = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((seenOn != 0x3 || seenOff != 0x3) && std::chrono::steady_clock::now() < end) {
+    const auto status = m.read(REG_DRIVE_STATE, REG_DRIVE_STATE_COUNT);
+    ASSERT_FALSE(status.empty());
+    const uint16_t inputs = status[1319 - REG_DRIVE_STATE];
+    EXPECT_EQ(inputs & ~0x3, 0x1F0) << "only inputs 0 and 1 toggle";
+    seenOn |= inputs & 0x3;
+    seenOff |= ~inputs & 0x3;
+    const uint16_t bus = status[1324 - REG_DRIVE_STATE];
+    EXPECT_GE(bus, 3085);
+    EXPECT_LE(bus, 3115);
+    const uint32_t now = status[1327 - REG_DRIVE_STATE] | uint32_t(status[1328 - REG_DRIVE_STATE]) << 16;
+    EXPECT_GE(now, lastTime);
+    lastTime = now;
+  }
+  EXPECT_EQ(seenOn, 0x3);
+  EXPECT_EQ(seenOff, 0x3);
+  EXPECT_GE(lastTime, 1500u) << "both inputs toggled within 1.5 s of counted time";
+
+  // Switched off, everything holds still.
+  ASSERT_TRUE(drivesim::RunControlCommand(s.sim, "moving off").ok);
+  const uint32_t held = runTime();
+  const auto inputs = m.read(1319, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(runTime(), held);
+  EXPECT_EQ(m.read(1319, 1), inputs);
+
+  // A drive started without it keeps its counter at 0.
+  Started still;
+  ASSERT_TRUE(still.ok);
+  Master m2(still.sim.ptyPath());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(m2.read(1327, 2), (std::vector<uint16_t>{0, 0}));
+}
+
 TEST(DriveSim, ExceptionAndSilenceFaultsReachTheMaster) {
   Started s;
   ASSERT_TRUE(s.ok) << s.sim.error();

@@ -157,6 +157,10 @@ ControlAnswer RunControlCommand(DriveSim& sim, const std::string& line) {
     return done();
   }
   if (command == "log" && w.size() == 1) return logCommand(sim);
+  if (command == "moving" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+    sim.setMoving(w[1] == "on");
+    return done();
+  }
   if (command == "clear-log" && w.size() == 1) {
     sim.clearRequestLog();
     return done();

@@ -19,6 +19,7 @@
 //   alarm CODE              the alarm code (1336); a new alarm is also logged in the fault history
 //   pin REG VALUE           holds a register at a value whatever the motor model computes
 //   unpin                   lets every pinned register go
+//   moving on|off           registers that change by themselves (Options::moving)
 //
 // KIND: silence, other-station, bad-crc, short-reply, exception, late-bytes, garbage,
 // device-gone, alter-byte.

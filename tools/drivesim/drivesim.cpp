@@ -417,6 +417,7 @@ void DriveSim::advance(double dt) {
   motor_.advance(registers(), dt);
   step_.advance(registers(), dt);
   recorder_.advance(registers(), dt);
+  moveFreeRegisters(dt);
   applyPins();
 }
 

@@ -84,6 +84,9 @@ struct Options {
   // is above 0, the reads of it that find it busy before the one that finds it done.
   double stepBusySeconds = 0.5;
   int stepBusyPolls = 0;
+  // Registers that change by themselves (moving.cpp): running-time counter 1327/1328 in ms,
+  // bus voltage 1324 drifting about 310.0 V, inputs 0 and 1 of 1319 toggling.
+  bool moving = false;
 };
 
 class DriveSim {
@@ -128,6 +131,8 @@ class DriveSim {
   // Power off and on again (eeprom.cpp): the working set 0..1099 is loaded from the EEPROM copy,
   // so what was written but not saved is gone.
   void restart();
+  // Switches the registers that change by themselves on or off (Options::moving).
+  void setMoving(bool on);
 
   // The last request addressed to this station, as received (CRC included).
   std::vector<uint8_t> lastRequest() const;
@@ -155,6 +160,7 @@ class DriveSim {
   void presetFaultHistory();  // called under mutex_ or before the start, like the two below
   void logFault(uint16_t code);
   void applyPins();
+  void moveFreeRegisters(double dt);
   bool sendBytes(const std::vector<uint8_t>& bytes, bool paced, double extraWireBytes);
   bool sleepMs(int ms);  // false when stopping
   void dropDevice();
@@ -193,6 +199,7 @@ class DriveSim {
   StepTest step_;  // behind the current step register
   Recorder recorder_;  // behind the recorder registers, recording the motor
   std::chrono::steady_clock::time_point lastTick_{};
+  double movingTime_ = 0;  // seconds the free registers have moved
   std::vector<std::pair<int, uint16_t>> pins_;  // registers held by pinRegister
 
   ParameterMemory memory_;  // EEPROM copy of the parameter set

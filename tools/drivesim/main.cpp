@@ -25,7 +25,7 @@ void usage() {
                "usage: drivesim [--station N] [--model CODE] [--firmware VERSION] [--baud RATE]\n"
                "                [--pace] [--link PATH] [--control PATH] [--fault SPEC]...\n"
                "                [--inputs BITS] [--outputs BITS] [--encoder BITS] [--alarm CODE]\n"
-               "                [--pin REG=VALUE]...\n"
+               "                [--pin REG=VALUE]... [--moving]\n"
                "Serves a simulated servo drive (Modbus RTU slave) on a pseudo-terminal and prints its path.\n"
                "--link PATH     also make PATH a symbolic link to the pseudo-terminal\n"
                "--control PATH  read control commands from the FIFO at PATH (made when missing)\n"
@@ -37,12 +37,14 @@ void usage() {
                "                the input word (1319), output word (1320), encoder status (1325, 1326)\n"
                "--alarm CODE    raise an alarm (1336), logged in the fault history\n"
                "--pin REG=VALUE hold a register at a value whatever the motor does\n"
+               "--moving        registers that change by themselves: a running-time counter in ms\n"
+               "                (1327, 1328), the bus voltage (1324) drifting, inputs 0 and 1 toggling\n"
                "Control commands (standard input and the FIFO), answered on standard output:\n"
                "  set REG VALUE...   get REG [COUNT]   fault SPEC [delay=MS] [byte=N] [xor=MASK]\n"
                "  clear-faults       log               clear-log\n"
                "  inputs BITS        outputs BITS      encoder BITS      alarm CODE\n"
                "  pin REG VALUE      unpin             recorder hang|finish\n"
-               "  restart\n");
+               "  restart            moving on|off\n");
 }
 
 // Lines arrive in pieces; each complete line is one command.
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
     bool hasValue = i + 1 < argc;
     if (arg == "--pace") {
       options.pace = true;
+    } else if (arg == "--moving") {
+      options.moving = true;
     } else if (arg == "--station" && hasValue) {
       options.station = std::atoi(argv[++i]);
     } else if (arg == "--model" && hasValue) {
