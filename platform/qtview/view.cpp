@@ -330,9 +330,11 @@ ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
       if (!r.allowMakeDirectory) dialog.setOption(QFileDialog::ReadOnly, !save);
       const QString fileName = Utf8(r.defaultFileSpec);
       const bool pattern = fileName.contains('*') || fileName.contains('?');
-      // With no type list, a pattern given as the default name filters the files.
-      dialog.setNameFilters(nameFilters(r.fileTypeList.empty() && pattern ? r.defaultFileSpec : r.fileTypeList,
-                                        r.restrictExtension));
+      // A pattern given as the default name filters the files unless the type list holds patterns
+      // of its own: a list of plain words ("datafile") would match no file anyone has.
+      const bool listHasPattern = r.fileTypeList.find_first_of("*?") != std::string::npos;
+      dialog.setNameFilters(
+          nameFilters(!listHasPattern && pattern ? r.defaultFileSpec : r.fileTypeList, r.restrictExtension));
       if (!fileName.isEmpty() && !pattern) dialog.selectFile(fileName);
       if (r.buttonLabel == VAL_LOAD_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load"));
       if (r.buttonLabel == VAL_OK_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));

@@ -51,6 +51,8 @@ class Monitor : public ::testing::Test {
     Monitor_StopPolling();
     if (ComConnected) CloseCom(kPort);
     ComConnected = 0;
+    // Polling threads that ended by themselves are joined too, before the next test's panels.
+    CmtJoinThreadPool(DEFAULT_THREAD_POOL_HANDLE, 30);
   }
 
   // Opens the link onto the simulated drive.
