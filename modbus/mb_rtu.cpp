@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "modbus/mb_console.h"
+#include "modbus/mb_reply.h"
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
 #include "platform/rs232.h"
@@ -103,9 +104,11 @@ void waitForQuietLine(int port) {
   FlushInQ(port);
 }
 
-// Sends the request in MbTxBuf and reads a reply of `expected` bytes into MbRxBuf; the
-// common steps of every request. MBERR_OK means `expected` bytes have arrived.
-MbResult exchange(int port, int requestLength, int expected, bool trace) {
+// Sends the request in MbTxBuf, reads its reply into MbRxBuf and judges it against the request:
+// the common course of every request. The checks are those of mb_reply.h, so that what the
+// fuzz target tries is what the link runs.
+MbResult exchange(int port, int requestLength, bool trace) {
+  const int expected = MbReplyLength(MbTxBuf, requestLength);
   // Only a failed request can leave bytes behind, so a run of good ones costs no wait.
   if (replyMayStillCome) waitForQuietLine(port);
   if (ComWrt(port, MbTxBuf, requestLength) < 0) return MBERR_COM_ERROR;
@@ -121,13 +124,7 @@ MbResult exchange(int port, int requestLength, int expected, bool trace) {
     PrintModbusRxMsg(MbRxBuf, MbTraceText, MbRxCount);
     MbConsoleTrace(MbTraceText);
   }
-  return got < expected ? MBERR_DATA_LOST : MBERR_OK;
-}
-
-// The CRC at the end of the reply in MbRxBuf, `length` bytes long, matches its other bytes.
-bool replyCrcMatches(int length) {
-  uint16_t crc = Funct_CRC16(MbRxBuf, static_cast<uint16_t>(length - 2));
-  return MbRxBuf[length - 1] == (crc >> 8) && MbRxBuf[length - 2] == (crc & 0xFF);
+  return MbCheckReply(MbTxBuf, requestLength, MbRxBuf, got);
 }
 
 bool insideImage(uint16_t first, uint16_t count, int maxCount) {
@@ -138,11 +135,7 @@ MbResult readRegisters(int port, uint16_t slave, uint16_t first, uint16_t count,
   if (!insideImage(first, count, MB_MAX_READ_COUNT)) return MBERR_BAD_REQUEST;
   return underLock([&] {
     int length = appendCrc(putHead(slave, 0x03, first, count));
-    int expected = 2 * count + 5;
-    if (MbResult r = exchange(port, length, expected, trace); r != MBERR_OK) return r;
-    // The function code and byte count are not looked at: address and CRC decide.
-    if (MbRxBuf[0] != (slave & 0xFF)) return MBERR_BAD_ADDRESS;
-    if (!replyCrcMatches(expected)) return MBERR_CRC_ERROR;
+    if (MbResult r = exchange(port, length, trace); r != MBERR_OK) return r;
     // Each word is atomic for the readers on other threads; no ordering among them is needed.
     for (int k = 0; k < count; ++k) {
       const auto word = static_cast<uint16_t>(MbRxBuf[3 + 2 * k] << 8 | MbRxBuf[4 + 2 * k]);
@@ -165,11 +158,7 @@ MbResult MB_Read_Thread(int port, uint16_t slave, uint16_t firstRegister, uint16
 
 MbResult MB_WriteSigle(int port, uint16_t slave, uint16_t reg, uint16_t value) {
   return underLock([&] {
-    int length = appendCrc(putHead(slave, 0x06, reg, value));
-    if (MbResult r = exchange(port, length, 8, true); r != MBERR_OK) return r;
-    for (int i = 0; i < 8; ++i)
-      if (MbRxBuf[i] != MbTxBuf[i]) return MBERR_CRC_ERROR;
-    return MBERR_OK;
+    return exchange(port, appendCrc(putHead(slave, 0x06, reg, value)), true);
   });
 }
 
@@ -184,16 +173,7 @@ MbResult writeMultiple(int port, uint16_t slave, uint16_t firstRegister, uint16_
     MbTxBuf[length++] = static_cast<unsigned char>((2 * count) & 0xFF);
     for (int k = 0; k < count; ++k, length += 2)
       putWord(MbTxBuf + length, words ? words[k] : MBReg[firstRegister + k].load(std::memory_order_relaxed));
-    length = appendCrc(length);
-    if (MbResult r = exchange(port, length, 8, true); r != MBERR_OK) return r;
-    // The reply echoes station, function, first register and count, with its own CRC: checked
-    // as the other requests' replies are, so that another station's reply or noise does not
-    // count as written.
-    if (MbRxBuf[0] != (slave & 0xFF)) return MBERR_BAD_ADDRESS;
-    if (!replyCrcMatches(8)) return MBERR_CRC_ERROR;
-    for (int i = 1; i < 6; ++i)
-      if (MbRxBuf[i] != MbTxBuf[i]) return MBERR_CRC_ERROR;
-    return MBERR_OK;
+    return exchange(port, appendCrc(length), true);
   });
 }
 
