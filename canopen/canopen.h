@@ -15,7 +15,11 @@ int ReadAllCanOpenReg();     // toolbar: 0 when every object was read, -1 otherw
 int CanOpenRegShowToTree();  // toolbar: shows the values read in the dictionary tree
 
 // --- The dictionary records ---------------------------------------------------------------------
-inline constexpr int CO_TEXT_LEN = 50;    // a name's buffer: at most 49 bytes and the terminator
+inline constexpr int CO_TEXT_LEN = 50;    // a name: at most 49 characters
+// A name's buffer: 49 characters of up to four bytes each in UTF-8, and the terminator. Dictionary
+// files hold their Chinese names in GBK, two bytes a character; counted in bytes, a name that
+// fits there would be cut here.
+inline constexpr int CO_NAME_SIZE = 4 * (CO_TEXT_LEN - 1) + 1;
 inline constexpr int CO_ADDR_NONE = -1;   // the object has no register of its own
 
 // Data types, numbered as the write dialog's type ring.
@@ -26,7 +30,7 @@ inline constexpr uint16_t CO_INT32 = 3;
 
 struct CanOpenSubItem {
   uint32_t SubIndex = 0;
-  char Name[CO_TEXT_LEN] = {};
+  char Name[CO_NAME_SIZE] = {};
   int32_t ModbusAddr = CO_ADDR_NONE;
   uint16_t DataType = CO_UINT16;
   uint16_t Flag = 0;  // 1 writable, 0 read-only
@@ -34,7 +38,7 @@ struct CanOpenSubItem {
 
 struct CanOpenObject {
   uint32_t Index = 0;
-  char Name[CO_TEXT_LEN] = {};
+  char Name[CO_NAME_SIZE] = {};
   int32_t ModbusAddr = CO_ADDR_NONE;
   uint16_t DataType = CO_UINT16;
   uint16_t Flag = 0;

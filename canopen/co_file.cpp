@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "canopen/canopen.h"
 #include "canopen/co_internal.h"
@@ -12,6 +13,7 @@
 #include "modbus/modbus.h"
 #include "params/pa_table.h"
 #include "platform/cmt.h"
+#include "platform/text.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "platform/xml.h"
@@ -75,18 +77,14 @@ bool CoScanDec(const std::string& text, int64_t* value) {
   return true;
 }
 
-// Copies text into a name buffer, cut at a UTF-8 character boundary when it is too long.
-static void CoCopyName(const std::string& text, char (&name)[CO_TEXT_LEN]) {
-  size_t length = text.size();
-  if (length > CO_TEXT_LEN - 1) {
-    length = CO_TEXT_LEN - 1;
-    // Step back over continuation bytes to the start of the character that does not fit.
-    size_t start = length;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (start < length && length - start < 4) length = start;
+// Copies a name into its record: its first CO_TEXT_LEN - 1 characters.
+static void CoCopyName(const std::string& text, char (&name)[CO_NAME_SIZE]) {
+  size_t end = 0;
+  for (int characters = 0; characters < CO_TEXT_LEN - 1 && end < text.size(); ++characters) {
+    const auto lead = static_cast<unsigned char>(text[end]);
+    end += lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
   }
-  std::memcpy(name, text.data(), length);
-  name[length] = '\0';
+  CopyUtf8ToBuffer(std::string_view(text).substr(0, end), name, sizeof name);
 }
 
 bool CoIs32Bit(uint16_t dataType) { return dataType == CO_UINT32 || dataType == CO_INT32; }

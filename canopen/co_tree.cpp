@@ -35,7 +35,7 @@ void setCell(int item, int column, const char* text) {
 }
 
 std::string cell(int item, int column) {
-  char text[CO_TEXT_LEN + 16] = "";
+  char text[CO_NAME_SIZE + 16] = "";
   GetTreeCellAttribute(CanOpenPanel, CANOPEN_TREE, item, column, ATTR_LABEL_TEXT, text);
   return text;
 }

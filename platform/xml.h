@@ -4,6 +4,8 @@
 // Behind it is pugixml, which reads the document type declaration without acting on it: no
 // entity is expanded from outside the file and no other file or address is ever opened. An
 // entity the document does not define stays in the text as it was written ("&name;").
+// Texts come out in UTF-8. A file in GBK (declared so, or not valid UTF-8), as the drive maker's
+// Windows tools write them, is read as GBK; a file that is neither UTF-8 nor GBK is refused.
 // Element handles stay valid until their document is discarded; they need no discarding of
 // their own. A document is used by one thread at a time.
 #pragma once

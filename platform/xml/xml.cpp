@@ -3,11 +3,15 @@
 #include "platform/xml.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <pugixml.hpp>
+
+#include "platform/text.h"
 
 struct CVIXMLDocumentRec {
   std::string bytes;
@@ -37,6 +41,55 @@ void forEachDescendant(pugi::xml_node top, Visit visit) {
   }
 }
 
+bool startsWith(const std::string& bytes, std::string_view start) { return bytes.compare(0, start.size(), start) == 0; }
+
+// The encoding named by the XML declaration, in lower case; "" when there is none.
+std::string declaredEncoding(const std::string& bytes) {
+  const size_t open = startsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
+  if (bytes.compare(open, 5, "<?xml") != 0) return "";
+  const size_t close = bytes.find("?>", open);
+  size_t at = bytes.find("encoding", open);
+  if (close == std::string::npos || at == std::string::npos || at > close) return "";
+  at = bytes.find_first_not_of(" \t\r\n", at + 8);
+  if (at >= close || bytes[at] != '=') return "";
+  at = bytes.find_first_not_of(" \t\r\n", at + 1);
+  if (at >= close || (bytes[at] != '"' && bytes[at] != '\'')) return "";
+  const size_t end = bytes.find(bytes[at], at + 1);
+  if (end == std::string::npos || end > close) return "";
+  std::string name = bytes.substr(at + 1, end - at - 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Dictionary files written by the drive maker's Windows tools hold their Chinese names in GBK,
+// declared as such or not declared at all; pugixml reads only the Unicode encodings and Latin-1.
+// Such a file is turned into UTF-8 here. What pugixml reads itself is left to it: UTF-16 and
+// UTF-32 (a byte-order mark or a NUL among the first bytes) and a file declared Latin-1. Any
+// other file is UTF-8 when it is valid UTF-8, else GBK; a declared GBK file is GBK unless only
+// UTF-8 reads it (it was saved again as UTF-8). A file that is neither is refused, with the line
+// of the first byte that is not.
+enum class Text { AsItIs, Utf8, Refused };
+Text decodeToUtf8(std::string* bytes, std::string* where) {
+  const std::string& b = *bytes;
+  if (startsWith(b, "\xFE\xFF") || startsWith(b, "\xFF\xFE") || b.find('\0') < 4) return Text::AsItIs;
+  const std::string declared = declaredEncoding(b);
+  if (declared == "iso-8859-1" || declared == "latin1") return Text::AsItIs;
+  const bool gbk = declared == "gbk" || declared == "gb2312" || declared == "gb18030" || declared == "cp936";
+  std::string text;
+  if (gbk && GbkToUtf8(b, &text) == 0) {
+    *bytes = std::move(text);
+    return Text::Utf8;
+  }
+  if (IsValidUtf8(b)) return Text::AsItIs;
+  size_t failedAt = 0;
+  if (GbkToUtf8(b, &text, &failedAt) == 0) {
+    *bytes = std::move(text);
+    return Text::Utf8;
+  }
+  if (where) *where = "line " + std::to_string(lineAt(b, static_cast<std::ptrdiff_t>(failedAt))) + ": neither UTF-8 nor GBK text";
+  return Text::Refused;
+}
+
 }  // namespace
 
 int CVIXMLLoadDocument(const char* fileName, CVIXMLDocument* document, std::string* where) {
@@ -59,7 +112,10 @@ int CVIXMLLoadDocument(const char* fileName, CVIXMLDocument* document, std::stri
     if (where) *where = "the file could not be read";
     return XML_ERR_FILE_NOT_FOUND;
   }
-  pugi::xml_parse_result result = doc->document.load_buffer(doc->bytes.data(), doc->bytes.size());
+  const Text text = decodeToUtf8(&doc->bytes, where);
+  if (text == Text::Refused) return XML_ERR_NOT_XML;
+  pugi::xml_parse_result result = doc->document.load_buffer(doc->bytes.data(), doc->bytes.size(), pugi::parse_default,
+                                                            text == Text::Utf8 ? pugi::encoding_utf8 : pugi::encoding_auto);
   if (!result || !doc->document.document_element()) {
     if (where) {
       *where = result ? "no root element"

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "canopen/canopen.h"
 #include "canopen/co_internal.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -163,16 +165,65 @@ TEST_F(DictionaryFile, FieldTexts) {
   EXPECT_EQ(objects[3].ModbusAddr, 7);
 }
 
-TEST_F(DictionaryFile, NamesCutAtACharacterBoundary) {
-  const std::string ascii(60, 'x');
-  std::string chinese;
-  for (int k = 0; k < 20; ++k) chinese += "速";  // three bytes each
-  write("<D>" + object("1", ascii, "1") + object("2", chinese, "2") + object("3", std::string(49, 'y'), "3") + "</D>");
+TEST_F(DictionaryFile, NamesKeepTheirFirst49Characters) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k) text += piece;
+    return text;
+  };
+  // 24 Chinese characters fill the 49 bytes a GBK file gives a name; in UTF-8 they take 72.
+  write("<D>" + object("1", repeat("x", 60), "1") + object("2", repeat("速", 60), "2") +
+        object("3", repeat("y", 49), "3") + object("4", repeat("速", 24), "4") + object("5", repeat("😀", 50), "5") + "</D>");
   ASSERT_EQ(parse(), 0);
-  ASSERT_EQ(objects.size(), 3u);
-  EXPECT_EQ(std::string(objects[0].Name), std::string(49, 'x'));
-  EXPECT_EQ(std::string(objects[1].Name), chinese.substr(0, 48)) << "16 whole characters, not 49 bytes";
-  EXPECT_EQ(std::string(objects[2].Name), std::string(49, 'y'));
+  ASSERT_EQ(objects.size(), 5u);
+  EXPECT_EQ(std::string(objects[0].Name), repeat("x", 49));
+  EXPECT_EQ(std::string(objects[1].Name), repeat("速", 49)) << "49 whole characters, not 49 bytes";
+  EXPECT_EQ(std::string(objects[2].Name), repeat("y", 49));
+  EXPECT_EQ(std::string(objects[3].Name), repeat("速", 24));
+  EXPECT_EQ(std::string(objects[4].Name), repeat("😀", 49)) << "four bytes each: the buffer's worst case";
+}
+
+// Dictionary files from the drive maker's Windows tools hold their Chinese names in GBK, whether
+// their declaration says so or not.
+TEST_F(DictionaryFile, GbkFilesShowTheirChineseNames) {
+  const std::string gbk = [] {
+    std::ifstream in(std::string(TORVEXA_SOURCE_DIR) + "/tests/canopen/fixtures/gbk_dictionary.xml", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+  ASSERT_EQ(gbk.compare(0, declaration.size(), declaration), 0);
+  auto declared = [&](const std::string& other) { return other + gbk.substr(declaration.size()); };
+  std::string utf8;
+  ASSERT_EQ(GbkToUtf8(gbk, &utf8), 0);
+
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"declared GBK", gbk},
+      {"not declared", declared("")},
+      {"declared UTF-8, written in GBK", declared("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")},
+      {"declared GBK, saved again as UTF-8", utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.text);
+    ASSERT_EQ(parse(kSimModel), 0) << allLines();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_STREQ(objects[0].Name, "速度环增益1");
+    EXPECT_STREQ(objects[1].Name, "驱动器状态监视对象的全部子索引与说明文字测试") << "22 characters, whole";
+    ASSERT_EQ(objects[1].SubItemNum, 1);
+    EXPECT_STREQ(objects[1].SubItems[0].Name, "电机转速");
+    EXPECT_EQ(lines.back(), "CANopen dictionary: Device 0x12 for the drive's model code (2 objects)");
+  }
+
+  // A byte that neither UTF-8 nor GBK can read (0xFF leads no GBK character), in the name on line 7.
+  std::string broken = gbk;
+  broken.insert(broken.find("</Name>"), "\xFF");
+  write(broken);
+  EXPECT_EQ(parse(kSimModel), -1);
+  EXPECT_TRUE(objects.empty());
+  EXPECT_NE(allLines().find("is not an XML file: line 7: neither UTF-8 nor GBK text"), std::string::npos) << allLines();
 }
 
 // Records whose register has no place in the register image are left out, each with a line;
