@@ -2,7 +2,7 @@
 // sample dictionary from the simulated drive pacing its replies at 38,400 baud, against the
 // time the bytes take on the line and against libmodbus's master making the same requests.
 //
-//   canopen_bench [rounds]
+//   canopen_bench [rounds] [read]     (read: the read of all objects alone, without the parse)
 #include <modbus.h>
 #include <unistd.h>
 
@@ -82,7 +82,9 @@ double wireSeconds(const std::vector<Request>& list) {
   return bytes * 10 / kBaud;
 }
 
-double timeTheirs(const drivesim::DriveSim& sim, const std::vector<Request>& list) {
+// libmodbus's master on its own descriptor of the line, opened for the round and closed after it:
+// it sets the line's terminal attributes for its own reads, which are not ours.
+double timeTheirs(const drivesim::DriveSim& sim, const std::vector<Request>& list, Clock::time_point* start) {
   modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), kBaud, 'N', 8, 1);
   modbus_set_slave(ctx, 1);
   modbus_set_response_timeout(ctx, 1, 0);
@@ -92,18 +94,58 @@ double timeTheirs(const drivesim::DriveSim& sim, const std::vector<Request>& lis
   }
   uint16_t values[2];
   bool ok = true;
-  auto start = Clock::now();
+  *start = Clock::now();
   for (const Request& q : list) ok = ok && modbus_read_registers(ctx, q.first, q.count, values) == q.count;
-  double t = seconds(Clock::now() - start);
+  double t = seconds(Clock::now() - *start);
   modbus_close(ctx);
   modbus_free(ctx);
   return ok ? t : -1;
+}
+
+// Where the time of one read of all objects went, from the drive's log of the round's requests:
+// per request, what the drive took beyond the wire time of the request and its reply (its
+// turnaround and the lateness of its paced bytes), and the gap from the last byte of its reply to
+// the arrival of the next request (the line back to the master, the master's own work, the line
+// to the drive); besides, the time before the first request and after the last reply.
+struct Breakdown {
+  double drive = 0, gaps = 0, before = 0, after = 0;
+  int requests = 0;
+};
+Breakdown breakdown(const std::vector<drivesim::LoggedRequest>& log, Clock::time_point start, Clock::time_point end) {
+  Breakdown b;
+  if (log.empty()) return b;
+  b.requests = static_cast<int>(log.size());
+  b.before = seconds(log.front().at - start);
+  b.after = seconds(end - log.back().replied);
+  for (size_t k = 0; k < log.size(); ++k) {
+    const double wire = (8 + 5 + 2 * log[k].count) * 10.0 / kBaud;
+    b.drive += seconds(log[k].replied - log[k].at) - wire;
+    if (k + 1 < log.size()) b.gaps += seconds(log[k + 1].at - log[k].replied);
+  }
+  return b;
+}
+
+void printBreakdown(const char* who, const std::vector<Breakdown>& rounds, double wire) {
+  std::vector<double> drive, gaps, before, after;
+  for (const Breakdown& b : rounds) {
+    drive.push_back(b.drive);
+    gaps.push_back(b.gaps);
+    before.push_back(b.before);
+    after.push_back(b.after);
+  }
+  const int n = rounds.front().requests;
+  std::printf("  %-10s drive beyond the wire %6.2f ms (%4.1f%%, %5.0f us a request)   gaps %6.2f ms (%4.1f%%, %5.0f us a gap)"
+              "   before the first %5.2f ms   after the last %5.2f ms\n",
+              who, median(drive) * 1e3, median(drive) / wire * 100, median(drive) / n * 1e6, median(gaps) * 1e3,
+              median(gaps) / wire * 100, median(gaps) / std::max(1, n - 1) * 1e6, median(before) * 1e3,
+              median(after) * 1e3);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bool readOnly = argc > 2 && std::string(argv[2]) == "read";
   CmtNewLock("", 0, &MbLock);
   tvx::headless::Install();
   InitRunTimeEngine(argc, argv);
@@ -116,25 +158,27 @@ int main(int argc, char** argv) {
   }
   PABUF[REG_DRIVER_ID].value = 0x12;
 
-  // Parse of a large file.
-  const std::string big = bigFile();
-  CanOpenXmlFile = big.c_str();
-  std::vector<double> parse, parseCpu, tree;
-  for (int r = 0; r < rounds; ++r) {
-    auto start = Clock::now();
-    double cpu = cpuSeconds();
-    CanOpen_XMLFileParse(nullptr);
-    parseCpu.push_back(cpuSeconds() - cpu);
-    parse.push_back(seconds(Clock::now() - start));
-    start = Clock::now();
-    CanOpen_ObjectShowTree();
-    tree.push_back(seconds(Clock::now() - start));
+  if (!readOnly) {
+    // Parse of a large file.
+    const std::string big = bigFile();
+    CanOpenXmlFile = big.c_str();
+    std::vector<double> parse, parseCpu, tree;
+    for (int r = 0; r < rounds; ++r) {
+      auto start = Clock::now();
+      double cpu = cpuSeconds();
+      CanOpen_XMLFileParse(nullptr);
+      parseCpu.push_back(cpuSeconds() - cpu);
+      parse.push_back(seconds(Clock::now() - start));
+      start = Clock::now();
+      CanOpen_ObjectShowTree();
+      tree.push_back(seconds(Clock::now() - start));
+    }
+    std::printf("Dictionary of %d objects (%d records), median of %d rounds:\n", CanOpenObjectNum,
+                static_cast<int>(requests().size()) - 1, rounds);
+    std::printf("  parse %8.1f ms (processor %8.1f ms)   tree %8.1f ms\n", median(parse) * 1e3,
+                median(parseCpu) * 1e3, median(tree) * 1e3);
+    std::filesystem::remove(big);
   }
-  std::printf("Dictionary of %d objects (%d records), median of %d rounds:\n", CanOpenObjectNum,
-              static_cast<int>(requests().size()) - 1, rounds);
-  std::printf("  parse %8.1f ms (processor %8.1f ms)   tree %8.1f ms\n", median(parse) * 1e3,
-              median(parseCpu) * 1e3, median(tree) * 1e3);
-  std::filesystem::remove(big);
 
   // Read of every object of the sample against the paced drive.
   const std::string sample = TORVEXA_SOURCE_DIR "/data/CanOpenObject.XML";
@@ -156,24 +200,45 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<Request> list = requests();
-  std::vector<double> ours;
+  // Rounds of the two masters alternate, so that a change in the machine's load falls on both.
+  std::vector<double> ours, oursTree, oursCpu, theirs;
+  std::vector<Breakdown> oursWhere, theirsWhere;
   for (int r = 0; r < rounds; ++r) {
+    sim.clearRequestLog();
     auto start = Clock::now();
+    const double cpu = cpuSeconds();
     if (ReadAllCanOpenReg() != 0) {
-      std::fprintf(stderr, "a read failed\n");
+      std::fprintf(stderr, "a read failed: %s\n", MbError(MbErrCode));
       return 1;
     }
+    auto read = Clock::now();
     CanOpenRegShowToTree();
-    ours.push_back(seconds(Clock::now() - start));
+    auto end = Clock::now();
+    oursCpu.push_back(cpuSeconds() - cpu);
+    ours.push_back(seconds(end - start));
+    oursTree.push_back(seconds(end - read));
+    oursWhere.push_back(breakdown(sim.requestLog(), start, end));
+
+    sim.clearRequestLog();
+    double t = timeTheirs(sim, list, &start);
+    end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+    if (t < 0) {
+      std::fprintf(stderr, "a libmodbus read failed\n");
+      return 1;
+    }
+    theirs.push_back(t);
+    theirsWhere.push_back(breakdown(sim.requestLog(), start, end));
   }
   CloseCom(kPort);
   ComConnected = 0;
-  std::vector<double> theirs;
-  for (int r = 0; r < rounds; ++r) theirs.push_back(timeTheirs(sim, list));
   const double wire = wireSeconds(list), a = median(ours), b = median(theirs);
   std::printf("Read of all %zu requests of the sample at %ld baud (paced drive), median of %d rounds:\n", list.size(),
               kBaud, rounds);
   std::printf("  wire %7.1f ms   ours (read and tree) %7.1f ms (%.1f%% over the wire)   libmodbus %7.1f ms (%.1f%%)\n",
               wire * 1e3, a * 1e3, (a / wire - 1) * 100, b * 1e3, (b / wire - 1) * 100);
+  std::printf("  ours: processor time %.0f us a request, tree update %.2f ms; where the time beyond the wire went:\n",
+              median(oursCpu) / static_cast<double>(list.size()) * 1e6, median(oursTree) * 1e3);
+  printBreakdown("ours", oursWhere, wire);
+  printBreakdown("libmodbus", theirsWhere, wire);
   return 0;
 }

@@ -369,7 +369,9 @@ void DriveSim::handleRequest(const uint8_t* request, int length) {
         return;
     }
   }
-  sendBytes(reply, options_.pace, options_.pace ? length : 0);
+  if (!sendBytes(reply, options_.pace, options_.pace ? length : 0)) return;
+  std::lock_guard g(mutex_);
+  if (!log_.empty()) log_.back().replied = std::chrono::steady_clock::now();
 }
 
 // Called under mutex_ for each request: the fault aimed at this reply, if any. Faults whose

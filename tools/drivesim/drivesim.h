@@ -64,6 +64,7 @@ struct Fault {
 // One request addressed to this station, as the drive understood it.
 struct LoggedRequest {
   std::chrono::steady_clock::time_point at;  // when the whole frame had arrived
+  std::chrono::steady_clock::time_point replied{};  // when the reply's last byte was written; unset when none was
   uint8_t function = 0;
   uint16_t first = 0;  // first register (the register of a 06 write)
   uint16_t count = 0;  // registers asked for or written (1 for a 06 write)
