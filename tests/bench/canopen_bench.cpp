@@ -84,7 +84,8 @@ double wireSeconds(const std::vector<Request>& list) {
 
 // libmodbus's master on its own descriptor of the line, opened for the round and closed after it:
 // it sets the line's terminal attributes for its own reads, which are not ours.
-double timeTheirs(const drivesim::DriveSim& sim, const std::vector<Request>& list, Clock::time_point* start) {
+double timeTheirs(const drivesim::DriveSim& sim, const std::vector<Request>& list, Clock::time_point* start,
+                  double* cpu) {
   modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), kBaud, 'N', 8, 1);
   modbus_set_slave(ctx, 1);
   modbus_set_response_timeout(ctx, 1, 0);
@@ -95,7 +96,9 @@ double timeTheirs(const drivesim::DriveSim& sim, const std::vector<Request>& lis
   uint16_t values[2];
   bool ok = true;
   *start = Clock::now();
+  *cpu = cpuSeconds();
   for (const Request& q : list) ok = ok && modbus_read_registers(ctx, q.first, q.count, values) == q.count;
+  *cpu = cpuSeconds() - *cpu;
   double t = seconds(Clock::now() - *start);
   modbus_close(ctx);
   modbus_free(ctx);
@@ -201,7 +204,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<Request> list = requests();
   // Rounds of the two masters alternate, so that a change in the machine's load falls on both.
-  std::vector<double> ours, oursTree, oursCpu, theirs;
+  std::vector<double> ours, oursTree, oursCpu, theirs, theirsCpu;
   std::vector<Breakdown> oursWhere, theirsWhere;
   for (int r = 0; r < rounds; ++r) {
     sim.clearRequestLog();
@@ -220,13 +223,15 @@ int main(int argc, char** argv) {
     oursWhere.push_back(breakdown(sim.requestLog(), start, end));
 
     sim.clearRequestLog();
-    double t = timeTheirs(sim, list, &start);
+    double theirCpu = 0;
+    double t = timeTheirs(sim, list, &start, &theirCpu);
     end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
     if (t < 0) {
       std::fprintf(stderr, "a libmodbus read failed\n");
       return 1;
     }
     theirs.push_back(t);
+    theirsCpu.push_back(theirCpu);
     theirsWhere.push_back(breakdown(sim.requestLog(), start, end));
   }
   CloseCom(kPort);
@@ -236,8 +241,10 @@ int main(int argc, char** argv) {
               kBaud, rounds);
   std::printf("  wire %7.1f ms   ours (read and tree) %7.1f ms (%.1f%% over the wire)   libmodbus %7.1f ms (%.1f%%)\n",
               wire * 1e3, a * 1e3, (a / wire - 1) * 100, b * 1e3, (b / wire - 1) * 100);
-  std::printf("  ours: processor time %.0f us a request, tree update %.2f ms; where the time beyond the wire went:\n",
-              median(oursCpu) / static_cast<double>(list.size()) * 1e6, median(oursTree) * 1e3);
+  const double perRequest = 1e6 / static_cast<double>(list.size());
+  std::printf("  processor time a request: ours %.0f us, libmodbus %.0f us; our tree update %.2f ms\n",
+              median(oursCpu) * perRequest, median(theirsCpu) * perRequest, median(oursTree) * 1e3);
+  std::printf("  where the time beyond the wire went:\n");
   printBreakdown("ours", oursWhere, wire);
   printBreakdown("libmodbus", theirsWhere, wire);
   return 0;

@@ -371,6 +371,10 @@ TEST(DriveSim, LogsEachRequestWithItsTime) {
   EXPECT_LE(log[0].at, log[1].at);
   EXPECT_LE(log[1].at, log[2].at);
   EXPECT_LE(log[2].at, after);
+  for (const auto& entry : log) {
+    EXPECT_LE(entry.at, entry.replied) << "the reply leaves after its request came";
+    EXPECT_LE(entry.replied, after);
+  }
 
   s.sim.clearRequestLog();
   EXPECT_TRUE(s.sim.requestLog().empty());
@@ -388,6 +392,10 @@ TEST(DriveSim, FaultsAreAimedAtRepliesCountedFromNow) {
   modbus_set_response_timeout(m.ctx, 0, 100000);
   s.sim.inject({FaultKind::Silence, 2, 0, 1, 1, 1});
   EXPECT_EQ(m.answers(4), (std::vector<bool>{true, false, false, true}));
+  const auto answered = s.sim.requestLog();
+  ASSERT_EQ(answered.size(), 4u);
+  EXPECT_NE(answered[0].replied, std::chrono::steady_clock::time_point{});
+  EXPECT_EQ(answered[1].replied, std::chrono::steady_clock::time_point{}) << "no reply, no time it left";
 
   s.sim.inject({FaultKind::ExceptionReply, 2});
   s.sim.inject({FaultKind::Silence, 1, 0, 1, 1, 1});  // overlaps the second exception
