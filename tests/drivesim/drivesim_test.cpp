@@ -371,9 +371,11 @@ TEST(DriveSim, LogsEachRequestWithItsTime) {
   EXPECT_LE(log[0].at, log[1].at);
   EXPECT_LE(log[1].at, log[2].at);
   EXPECT_LE(log[2].at, after);
-  for (const auto& entry : log) {
-    EXPECT_LE(entry.at, entry.replied) << "the reply leaves after its request came";
-    EXPECT_LE(entry.replied, after);
+  // The drive notes a reply's time once its last byte is written, which may be after the master
+  // has read it; it is surely noted before the drive serves the next request.
+  for (size_t k = 0; k + 1 < log.size(); ++k) {
+    EXPECT_LE(log[k].at, log[k].replied) << "the reply leaves after its request came";
+    EXPECT_LE(log[k].replied, log[k + 1].at);
   }
 
   s.sim.clearRequestLog();
