@@ -1,0 +1,207 @@
+// A jog on the test panel in the real window (Qt's offscreen platform) against a drive that paces
+// its replies at 38,400 baud, with the line otherwise idle and while the live monitor polls 20
+// rows:
+//   - from the jog button's release to the stop frame's last byte at the drive, against that
+//     frame's own wire time, and how many monitor requests went out in between (one exchange
+//     in progress at most may delay the stop);
+//   - from the press to the motor moving.
+// Each is taken twice: from a real mouse event on the button (the window's share included), and
+// from the button's event raised on the model, which calls its callback at once.
+//
+//   QT_QPA_PLATFORM=offscreen build/release/tests/bench/jog_bench [jogs per case]
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "Torvexa.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "platform/cmt.h"
+#include "platform/qtview/qtview.h"
+#include "platform/rs232.h"
+#include "platform/ui/view.h"
+#include "platform/userint.h"
+#include "scope/scope.h"
+#include "status/monitor.h"
+#include "status/status.h"
+#include "tools/drivesim/drivesim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPort = 94;
+constexpr long kBaud = 38400;
+constexpr int kJogButton = SCOPE_MOTION_3;
+constexpr uint16_t kJogCommand = 3;
+constexpr int kMonitorRows = 20;
+constexpr int kFirstMonitorRegister = 2000;
+constexpr double kMovingRpm = 5;  // the speed feedback that counts as the motor moving
+
+double ms(double s) { return s * 1e3; }
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// Bytes on the line, 10 bits each.
+double wire(double bytes) { return bytes * 10 / double(kBaud); }
+constexpr double kWriteFrameBytes = 8;  // a 06 write request
+
+struct Stats {
+  double median, max;
+};
+Stats stats(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.back()};
+}
+
+enum class Route { Window, Callback };
+
+// A real mouse button going down or up over the jog button.
+void mouse(QEvent::Type type) {
+  auto* button = qobject_cast<QAbstractButton*>(tvx::qtview::WidgetOf(ScopePanel, kJogButton));
+  if (!button) return;
+  const QPointF inside(button->width() / 2.0, button->height() / 2.0);
+  QMouseEvent event(type, inside, button->mapToGlobal(inside), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &event);
+}
+
+void press(Route route) {
+  if (route == Route::Window) mouse(QEvent::MouseButtonPress);
+  else tvx::ui::UserCtrlEvent(ScopePanel, kJogButton, EVENT_LEFT_CLICK);
+}
+
+void release(Route route) {
+  if (route == Route::Window) mouse(QEvent::MouseButtonRelease);
+  else tvx::ui::UserCtrlEvent(ScopePanel, kJogButton, EVENT_COMMIT);
+}
+
+// The drive's first logged write of `value` to the motion command register, or null.
+const drivesim::LoggedRequest* motionWrite(const std::vector<drivesim::LoggedRequest>& log, uint16_t value) {
+  for (const drivesim::LoggedRequest& r : log)
+    if (r.function == 0x06 && r.first == REG_MOTION_CMD && !r.values.empty() && r.values[0] == value) return &r;
+  return nullptr;
+}
+
+// Runs the event loop until `done` holds; false after 5 s.
+template <typename Done>
+bool waitFor(Done done) {
+  const auto start = Clock::now();
+  while (!done()) {
+    if (seconds(Clock::now() - start) > 5) return false;
+    DelayWithEventProcessing(0.0005);
+  }
+  return true;
+}
+
+struct Jogs {
+  std::vector<double> releaseToStop;   // to the stop frame's last byte at the drive
+  std::vector<double> pressToCommand;  // to the jog command's last byte at the drive
+  std::vector<double> pressToMoving;
+  long mostMonitorRequests = 0;        // sent after the release, before the stop
+};
+
+bool jog(drivesim::DriveSim& sim, Route route, std::mt19937& random, Jogs* out) {
+  sim.clearRequestLog();
+  const auto pressed = Clock::now();
+  press(route);
+  if (!waitFor([&] { return std::abs(int16_t(sim.reg(REG_MOTOR_SPEED))) >= kMovingRpm; })) return false;
+  out->pressToMoving.push_back(seconds(Clock::now() - pressed));
+  const std::vector<drivesim::LoggedRequest> pressLog = sim.requestLog();
+  const drivesim::LoggedRequest* command = motionWrite(pressLog, kJogCommand);
+  if (!command) return false;
+  out->pressToCommand.push_back(seconds(command->at - pressed) + wire(kWriteFrameBytes));
+
+  DelayWithEventProcessing(0.1 + double(random() % 200) / 1000);  // held a while
+  sim.clearRequestLog();
+  const auto released = Clock::now();
+  release(route);
+  const drivesim::LoggedRequest* stop = nullptr;
+  std::vector<drivesim::LoggedRequest> log;
+  if (!waitFor([&] {
+        log = sim.requestLog();
+        return (stop = motionWrite(log, 0)) != nullptr;
+      }))
+    return false;
+  out->releaseToStop.push_back(seconds(stop->at - released) + wire(kWriteFrameBytes));
+  long monitor = 0;
+  for (const drivesim::LoggedRequest& r : log)
+    if (r.at >= released && r.at < stop->at && r.function == 0x03) ++monitor;
+  out->mostMonitorRequests = std::max(out->mostMonitorRequests, monitor);
+  // Back at standstill before the next jog.
+  return waitFor([&] { return sim.reg(REG_RUN_STATE) == 0; });
+}
+
+void report(const char* what, const std::vector<double>& times, double wireTime) {
+  const Stats s = stats(times);
+  std::printf("    %-34s median %6.2f ms  max %6.2f ms", what, ms(s.median), ms(s.max));
+  if (wireTime > 0) std::printf("  (wire %.2f ms)", ms(wireTime));
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
+  tvx::ui::UseQtView();
+  if (InitRunTimeEngine(argc, argv) != 1) return 1;
+  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
+  CmtNewLock("", 0, &MbLock);
+  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+  initTestPanel();
+  InitMonitorPanel();
+  if (MainPanel <= 0 || ScopePanel <= 0 || MonitorPanel <= 0) {
+    std::fprintf(stderr, "cannot load the panels: %s\n", GetLastPanelFileError().c_str());
+    return 1;
+  }
+  LangID = LANGID_EN;
+  SetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, static_cast<unsigned short>(1));
+  DisplayPanel(MainPanel);
+  DisplayPanel(ScopePanel);
+  tvx::qtview::DrawNow();
+
+  drivesim::Options options;
+  options.pace = true;
+  options.baud = kBaud;
+  drivesim::DriveSim sim(options);
+  if (!sim.start() || OpenComConfig(kPort, sim.ptyPath().c_str(), kBaud, 0, 8, 1, 512, 512) != 0) {
+    std::fprintf(stderr, "cannot reach the simulated drive: %s\n", sim.error().c_str());
+    return 1;
+  }
+  SetComTime(kPort, 1.0);
+  ComPortNum = kPort;
+  ComConnected = 1;
+  std::vector<MonitorListRow> rows;
+  for (int r = 0; r < kMonitorRows; ++r) rows.push_back({uint16_t(kFirstMonitorRegister + r), "bench", "0-UInt16"});
+  MonitorReplaceRows(rows);
+
+  std::printf("Jog (button %d, command %u), %d jogs a case, drive pacing at %ld baud; a monitor request\n"
+              "is %.2f ms on the wire, a 06 write %.2f ms\n",
+              kJogButton, kJogCommand, count, kBaud, ms(wire(15)), ms(wire(kWriteFrameBytes)));
+  std::mt19937 random(7);
+  for (bool polling : {false, true}) {
+    if (polling) StartMonitorPolling();
+    for (Route route : {Route::Window, Route::Callback}) {
+      Jogs jogs;
+      for (int k = 0; k < count; ++k)
+        if (!jog(sim, route, random, &jogs)) {
+          std::fprintf(stderr, "a jog did not run its course\n");
+          Monitor_StopPolling();
+          return 1;
+        }
+      std::printf("  %s, %s\n", polling ? "monitor polling 20 rows" : "line otherwise idle",
+                  route == Route::Window ? "mouse event on the button" : "event raised on the model");
+      report("release to stop's last byte", jogs.releaseToStop, wire(kWriteFrameBytes));
+      report("press to jog command's last byte", jogs.pressToCommand, wire(kWriteFrameBytes));
+      report("press to motor moving", jogs.pressToMoving, 0);
+      std::printf("    most monitor requests sent between a release and its stop: %ld\n", jogs.mostMonitorRequests);
+    }
+  }
+  Monitor_StopPolling();
+  CloseCom(kPort);
+  ComConnected = 0;
+  return 0;
+}

@@ -1,0 +1,282 @@
+// The live monitor in the real window (Qt's offscreen platform) polling 20 and 200 rows from a
+// drive that paces its replies at 38,400 and at 115,200 baud:
+//   - a pass's time beside its wire time and beside libmodbus's master reading the same
+//     registers from the same drive in the same run (both timed from the drive's request log);
+//   - the time from a register's change in the drive to its new value drawn in the cell;
+//   - the CPU of the program's own threads (the simulated drive's left out) per pass and while
+//     polling;
+//   - how long a request of the main thread waits for the link while the poller runs.
+//
+//   QT_QPA_PLATFORM=offscreen build/release/tests/bench/monitor_bench [changes per size] [cpu seconds]
+#include <dirent.h>
+#include <modbus.h>
+
+#include <QTableWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Torvexa.h"
+#include "common/common.h"
+#include "modbus/modbus.h"
+#include "platform/cmt.h"
+#include "platform/qtview/qtview.h"
+#include "platform/rs232.h"
+#include "platform/ui/view.h"
+#include "platform/userint.h"
+#include "status/monitor.h"
+#include "status/status.h"
+#include "tools/drivesim/drivesim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPort = 93;
+constexpr int kFirstRegister = 2000;  // the rows' registers, one after the other
+constexpr int kProbeRegister = 10;    // the main thread's reads, a register no row holds
+constexpr double kPassPause = 0.3;
+
+double ms(double s) { return s * 1e3; }
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// Bytes on the line at `baud`, 10 bits each.
+double wire(double bytes, long baud) { return bytes * 10 / double(baud); }
+// A one-register read: an 8-byte request and a 7-byte reply.
+double readWire(long baud) { return wire(8 + 7, baud); }
+
+struct Stats {
+  double median, max;
+};
+Stats stats(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.back()};
+}
+
+std::set<long> threadIds() {
+  std::set<long> ids;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ids.insert(std::atol(e->d_name));
+    closedir(d);
+  }
+  return ids;
+}
+
+// Seconds on a processor of every thread of this process except `left out` (the simulated drive's),
+// from the scheduler's nanosecond counts.
+double cpuSeconds(const std::set<long>& leftOut) {
+  double ns = 0;
+  for (long tid : threadIds()) {
+    if (leftOut.count(tid)) continue;
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    double onCpu = 0;
+    if (in >> onCpu) ns += onCpu;
+  }
+  return ns * 1e-9;
+}
+
+// The value cell of row `row` (from 1) as the window shows it.
+QString drawnValue(int row) {
+  auto* table = qobject_cast<QTableWidget*>(tvx::qtview::WidgetOf(MonitorPanel, MONITOR_TABLE));
+  if (!table || row > table->rowCount()) return {};
+  const QTableWidgetItem* item = table->item(row - 1, MONITOR_COL_VALUE - 1);
+  return item ? item->text() : QString();
+}
+
+// Passes over the rows in the drive's log: from the first row's request reaching the drive (the
+// drive takes a request in at once and counts its wire time before it answers) to the last
+// row's reply having left the drive. Only passes
+// that ran whole, with no other request in between, and that began before `until`.
+std::vector<double> passesInLog(const std::vector<drivesim::LoggedRequest>& log, int rows,
+                                Clock::time_point until = Clock::time_point::max()) {
+  std::vector<double> out;
+  for (size_t k = 0; k + size_t(rows) <= log.size(); ++k) {
+    if (log[k].first != kFirstRegister || log[k].at > until) continue;
+    bool whole = true;
+    for (int r = 0; r < rows && whole; ++r)
+      whole = log[k + size_t(r)].function == 0x03 && log[k + size_t(r)].first == kFirstRegister + r &&
+              log[k + size_t(r)].replied != Clock::time_point{};
+    if (!whole) continue;
+    out.push_back(seconds(log[k + size_t(rows) - 1].replied - log[k].at));
+    k += size_t(rows) - 1;
+  }
+  return out;
+}
+
+// libmodbus's master reading the same rows one request each, `passes` times.
+bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes) {
+  modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), int(baud), 'N', 8, 1);
+  modbus_set_slave(ctx, 1);
+  modbus_set_response_timeout(ctx, 1, 0);
+  if (modbus_connect(ctx) != 0) {
+    modbus_free(ctx);
+    return false;
+  }
+  bool ok = true;
+  for (int p = 0; p < passes && ok; ++p)
+    for (int r = 0; r < rows && ok; ++r) {
+      uint16_t word;
+      ok = modbus_read_registers(ctx, kFirstRegister + r, 1, &word) == 1;
+    }
+  modbus_close(ctx);
+  modbus_free(ctx);
+  return ok;
+}
+
+bool openLink(const drivesim::DriveSim& sim, long baud) {
+  if (OpenComConfig(kPort, sim.ptyPath().c_str(), baud, 0, 8, 1, 512, 512) != 0) return false;
+  SetComTime(kPort, 1.0);
+  ComPortNum = kPort;
+  ComConnected = 1;
+  return true;
+}
+
+bool fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  Monitor_StopPolling();
+  CloseCom(kPort);
+  ComConnected = 0;
+  return false;
+}
+
+bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long baud, int rows, int changes,
+             double cpuWindow) {
+  std::vector<MonitorListRow> list;
+  for (int r = 0; r < rows; ++r) list.push_back({uint16_t(kFirstRegister + r), "bench", "0-UInt16"});
+  MonitorReplaceRows(list);
+  for (int r = 0; r < rows; ++r) sim.setReg(kFirstRegister + r, 0);
+  if (!openLink(sim, baud)) return fail("cannot open the link");
+  sim.clearRequestLog();
+  StartMonitorPolling();
+
+  // A change lands at a random moment of the cycle, in a random row, while the main thread runs
+  // the event loop as the program does; it is seen when the window's cell shows it.
+  std::mt19937 random(unsigned(rows + baud));
+  std::vector<double> latency;
+  for (int k = 1; k <= changes; ++k) {
+    DelayWithEventProcessing(double(random() % 400) / 1000);
+    const int row = 1 + int(random() % unsigned(rows));
+    const QString shown = QString::number(k);  // every change writes a value not shown before
+    const auto start = Clock::now();
+    sim.setReg(kFirstRegister + row - 1, uint16_t(k));
+    while (drawnValue(row) != shown) {
+      if (seconds(Clock::now() - start) > 30) return fail("a row never showed its new value");
+      DelayWithEventProcessing(0.001);
+    }
+    latency.push_back(seconds(Clock::now() - start));
+  }
+
+  // The program idle in its event loop while the poller runs.
+  const double cpuStart = cpuSeconds(simThreads);
+  const auto cpuFrom = Clock::now();
+  DelayWithEventProcessing(cpuWindow);
+  const auto cpuTo = Clock::now();
+  const double cpu = cpuSeconds(simThreads) - cpuStart;
+  const auto polledUntil = Clock::now();
+
+  // Requests of the main thread while the poller runs: when each one's frame reached the drive,
+  // against when it was asked for, is its wait for the link.
+  std::vector<Clock::time_point> asked;
+  for (int k = 0; k < 40; ++k) {
+    DelayWithEventProcessing(double(20 + random() % 40) / 1000);
+    asked.push_back(Clock::now());
+    if (MB_Read(kPort, 1, kProbeRegister, 1) != MBERR_OK) return fail("a main-thread read failed");
+  }
+  Monitor_StopPolling();
+  CloseCom(kPort);
+  ComConnected = 0;
+
+  const std::vector<drivesim::LoggedRequest> log = sim.requestLog();
+  std::vector<double> waits;
+  std::vector<long> othersBetween;  // monitor requests that reached the drive while one waited
+  size_t probe = 0;
+  long monitorSince = 0;
+  int passesInCpuWindow = 0;
+  for (const drivesim::LoggedRequest& r : log) {
+    if (r.first == kFirstRegister && r.at >= cpuFrom && r.at < cpuTo) ++passesInCpuWindow;
+    if (probe < asked.size() && r.at >= asked[probe]) {
+      if (r.first == kProbeRegister) {
+        waits.push_back(seconds(r.at - asked[probe]));
+        othersBetween.push_back(monitorSince);
+        ++probe;
+        monitorSince = 0;
+      } else {
+        ++monitorSince;
+      }
+    }
+  }
+  const std::vector<double> ours = passesInLog(log, rows, polledUntil);
+  if (waits.size() != asked.size() || ours.size() < 2 || passesInCpuWindow < 1)
+    return fail("the drive's log lacks requests");
+
+  sim.clearRequestLog();
+  if (!libmodbusPasses(sim, baud, rows, std::max(5, int(ours.size())))) return fail("libmodbus's pass failed");
+  const std::vector<double> theirs = passesInLog(sim.requestLog(), rows);
+  if (theirs.empty()) return fail("libmodbus's passes are not in the log");
+
+  const Stats o = stats(ours), t = stats(theirs), l = stats(latency), w = stats(waits);
+  const double passWire = rows * readWire(baud);
+  std::printf("%ld baud, %d rows (%zu passes ours, %zu libmodbus, %d changes)\n", baud, rows, ours.size(),
+              theirs.size(), changes);
+  std::printf("  wire time of a pass             %8.1f ms (%d one-register reads)\n", ms(passWire), rows);
+  std::printf("  pass, ours                      %8.1f ms median %8.1f ms max   %.3f x wire\n", ms(o.median),
+              ms(o.max), o.median / passWire);
+  std::printf("  pass, libmodbus                 %8.1f ms median %8.1f ms max   %.3f x wire\n", ms(t.median),
+              ms(t.max), t.median / passWire);
+  std::printf("  ours / libmodbus (medians)      %8.3f\n", o.median / t.median);
+  std::printf("  change to drawn cell            %8.1f ms median %8.1f ms max   goal: pass + 350 ms = %.1f ms\n",
+              ms(l.median), ms(l.max), ms(o.median + 0.35));
+  std::printf("  CPU of the program's threads    %8.2f %% of one core; %.2f ms a pass (%d passes in %.0f s)\n",
+              100 * cpu / seconds(cpuTo - cpuFrom), ms(cpu / passesInCpuWindow), passesInCpuWindow,
+              seconds(cpuTo - cpuFrom));
+  std::printf("  main-thread request's wait for the link: median %.2f ms, max %.2f ms (one monitor exchange\n"
+              "  is %.2f ms on the wire); at most %ld monitor request(s) went first\n",
+              ms(w.median), ms(w.max), ms(readWire(baud)),
+              *std::max_element(othersBetween.begin(), othersBetween.end()));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int changes = argc > 1 ? std::max(5, std::atoi(argv[1])) : 30;
+  const double cpuWindow = argc > 2 ? std::max(2.0, std::atof(argv[2])) : 10;
+  tvx::ui::UseQtView();
+  if (InitRunTimeEngine(argc, argv) != 1) return 1;
+  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
+  CmtNewLock("", 0, &MbLock);
+  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+  InitMonitorPanel();
+  if (MainPanel <= 0 || MonitorPanel <= 0) {
+    std::fprintf(stderr, "cannot load the panels: %s\n", GetLastPanelFileError().c_str());
+    return 1;
+  }
+  LangID = LANGID_EN;
+  DisplayPanel(MainPanel);
+  DisplayPanel(MonitorPanel);
+  tvx::qtview::DrawNow();
+
+  std::printf("Live monitor in the window, drive pacing its replies\n");
+  for (long baud : {38400L, 115200L}) {
+    drivesim::Options options;
+    options.pace = true;
+    options.baud = baud;
+    drivesim::DriveSim sim(options);
+    const std::set<long> before = threadIds();
+    if (!sim.start()) {
+      std::fprintf(stderr, "cannot start the simulated drive: %s\n", sim.error().c_str());
+      return 1;
+    }
+    std::set<long> simThreads;
+    for (long tid : threadIds())
+      if (!before.count(tid)) simThreads.insert(tid);
+    for (int rows : {20, MONITOR_MAX_ROWS})
+      if (!runSize(sim, simThreads, baud, rows, changes, cpuWindow)) return 1;
+  }
+  return 0;
+}
