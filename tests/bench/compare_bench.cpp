@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "Torvexa.h"
+#include "bench_support.h"
 #include "common/common.h"
 #include "params/pa_compare.h"
 #include "params/pa_table.h"
 #include "platform/qtview/qtview.h"
 #include "platform/ui/view.h"
 #include "platform/userint.h"
-
-namespace {
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
 
 int main() {
   tvx::ui::UseQtView();
@@ -54,6 +46,6 @@ int main() {
   }
   std::printf("compare two files, 482 rows, press to drawn table: median %.1f ms, max %.1f ms over %d runs"
               " (%d differences in the last)\n",
-              median(ms), *std::max_element(ms.begin(), ms.end()), kRuns, DiffCount);
+              bench::Median(ms), *std::max_element(ms.begin(), ms.end()), kRuns, DiffCount);
   return 0;
 }

@@ -2,16 +2,13 @@
 // the same run, and our master's share of the line when the drive paces its replies.
 //
 //   link_bench [rounds]
-#include <modbus.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 #include "Torvexa.h"
+#include "bench_support.h"
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
 #include "platform/headless/headless.h"
@@ -22,27 +19,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 constexpr int kPort = 90;
-constexpr long kBaud = 38400;
+constexpr long kBaud = bench::kBaud;
 
 struct Workload {
   const char* name;
   int first, count, block;
   int requests() const { return (count + block - 1) / block; }
-  // Request and reply bytes on the line, 10 bits each at the baud rate.
-  double wireSeconds() const { return requests() * (8.0 + 2 * block + 5) * 10 / kBaud; }
+  double wireSeconds() const { return requests() * bench::ReadWireSeconds(block); }
 };
 
 const Workload kWorkloads[] = {{"parameter set 0..1099", 0, 1100, 100},
                                {"16000 registers from 30000", 30000, 16000, 100}};
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 bool ours(const Workload& w) {
   for (int reg = w.first; reg < w.first + w.count; reg += w.block)
@@ -50,38 +41,30 @@ bool ours(const Workload& w) {
   return true;
 }
 
-bool theirs(modbus_t* ctx, const Workload& w) {
+bool theirs(bench::TheirMaster& master, const Workload& w) {
   uint16_t values[125];
   for (int reg = w.first; reg < w.first + w.count; reg += w.block)
-    if (modbus_read_registers(ctx, reg, w.block, values) != w.block) return false;
+    if (!master.read(reg, w.block, values)) return false;
   return true;
 }
 
 // Runs the workload through our master on a freshly opened port; seconds, or -1 on failure.
 double timeOurs(const drivesim::DriveSim& sim, const Workload& w) {
-  if (OpenComConfig(kPort, sim.ptyPath().c_str(), kBaud, 0, 8, 1, 512, 512) != 0) return -1;
+  if (!bench::OpenPort(sim, kPort)) return -1;
   ResetTextBox(MainPanel, MAIN_CONSOLE, "");
-  SetComTime(kPort, 1.0);
   auto start = Clock::now();
   bool ok = ours(w);
-  double t = seconds(Clock::now() - start);
+  double t = Seconds(Clock::now() - start);
   CloseCom(kPort);
   return ok ? t : -1;
 }
 
 double timeTheirs(const drivesim::DriveSim& sim, const Workload& w) {
-  modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), kBaud, 'N', 8, 1);
-  modbus_set_slave(ctx, 1);
-  modbus_set_response_timeout(ctx, 1, 0);
-  if (modbus_connect(ctx) != 0) {
-    modbus_free(ctx);
-    return -1;
-  }
+  bench::TheirMaster master(sim);
+  if (!master) return -1;
   auto start = Clock::now();
-  bool ok = theirs(ctx, w);
-  double t = seconds(Clock::now() - start);
-  modbus_close(ctx);
-  modbus_free(ctx);
+  bool ok = theirs(master, w);
+  double t = Seconds(Clock::now() - start);
   return ok ? t : -1;
 }
 
@@ -115,17 +98,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "a read failed in %s\n", w.name);
       return 1;
     }
-    double ma = median(a), mb = median(b);
+    double ma = Median(a), mb = Median(b);
     std::printf("  %-28s ours %8.3f ms  libmodbus %8.3f ms  ratio ours/libmodbus %.3f\n", w.name, ma * 1e3, mb * 1e3,
                 ma / mb);
   }
   sim.stop();
   if (std::getenv("LINK_BENCH_NO_PACED")) return 0;
 
-  drivesim::Options paced;
-  paced.pace = true;
-  paced.baud = kBaud;
-  drivesim::DriveSim line(paced);
+  drivesim::DriveSim line(bench::PacedDrive());
   if (!line.start()) return 1;
   std::printf("Drive pacing its replies at %ld baud:\n", kBaud);
   for (const Workload& w : kWorkloads) {

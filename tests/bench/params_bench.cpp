@@ -4,22 +4,19 @@
 // libmodbus's master reading the same blocks from the same drive in the same run, stand beside it.
 //
 //   QT_QPA_PLATFORM=offscreen build/release/tests/bench/params_bench [runs]
-#include <modbus.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "Torvexa.h"
+#include "bench_support.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
 #include "params/pa_table.h"
 #include "params/params.h"
 #include "platform/cmt.h"
 #include "platform/qtview/qtview.h"
-#include "platform/rs232.h"
 #include "platform/ui/view.h"
 #include "platform/userint.h"
 #include "shell/mainwin.h"
@@ -27,27 +24,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
+using bench::Since;
 constexpr int kPort = 92;
-constexpr long kBaud = 38400;
+constexpr long kBaud = bench::kBaud;
 constexpr int kRegsPerRead = 100;
 
-// Request (8 bytes) and reply (2n + 5 bytes) of a read of n registers, 10 bits a byte.
 double readAllWireSeconds() {
-  double bytes = 0;
+  double seconds = 0;
   for (int start = 0; start < PARAM_REG_COUNT; start += kRegsPerRead)
-    bytes += 8 + 2 * std::min(kRegsPerRead, PARAM_REG_COUNT - start) + 5;
-  return bytes * 10 / kBaud;
-}
-double ms(double seconds) { return seconds * 1e3; }
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-struct Stats {
-  double median, max;
-};
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.back()};
+    seconds += bench::ReadWireSeconds(std::min(kRegsPerRead, PARAM_REG_COUNT - start));
+  return seconds;
 }
 
 int tableRows() {
@@ -73,36 +61,16 @@ int largestGroup(int* rows) {
 
 std::vector<double> libmodbusReadAll(const drivesim::DriveSim& sim, int runs) {
   std::vector<double> out;
-  modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), kBaud, 'N', 8, 1);
-  modbus_set_slave(ctx, 1);
-  modbus_set_response_timeout(ctx, 1, 0);
-  if (modbus_connect(ctx) != 0) {
-    modbus_free(ctx);
-    return out;
-  }
+  bench::TheirMaster master(sim);
+  if (!master) return out;
   uint16_t words[kRegsPerRead];
   for (int run = 0; run < runs; ++run) {
     const auto start = Clock::now();
-    for (int first = 0; first < PARAM_REG_COUNT; first += kRegsPerRead) {
-      const int count = std::min(kRegsPerRead, PARAM_REG_COUNT - first);
-      if (modbus_read_registers(ctx, first, count, words) != count) {
-        out.clear();
-        run = runs;
-        break;
-      }
-    }
-    if (run < runs) out.push_back(since(start));
+    for (int first = 0; first < PARAM_REG_COUNT; first += kRegsPerRead)
+      if (!master.read(first, std::min(kRegsPerRead, PARAM_REG_COUNT - first), words)) return {};
+    out.push_back(Since(start));
   }
-  modbus_close(ctx);
-  modbus_free(ctx);
   return out;
-}
-
-void report(const char* what, const std::vector<double>& times, double wire) {
-  const Stats s = stats(times);
-  std::printf("  %-40s median %7.2f ms  max %7.2f ms", what, ms(s.median), ms(s.max));
-  if (wire > 0) std::printf("  (median %.3f x the wire time)", s.median / wire);
-  std::printf("\n");
 }
 
 }  // namespace
@@ -139,27 +107,18 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     DisplayGroupReg(largest);
     tvx::qtview::DrawNow();
-    rebuild.push_back(since(start));
+    rebuild.push_back(Since(start));
   }
   std::printf("Parameter panel, %d runs, Chinese tables\n", runs);
   char what[64];
   std::snprintf(what, sizeof what, "DisplayGroupReg, P%02d (%d rows), drawn", largest - 1, rows);
-  report(what, rebuild, 0);
+  bench::PrintTimes(what, rebuild, 0);
 
-  drivesim::Options options;
-  options.pace = true;
-  options.baud = kBaud;
-  drivesim::DriveSim sim(options);
-  if (!sim.start() || OpenComConfig(kPort, sim.ptyPath().c_str(), kBaud, 0, 8, 1, 512, 512) != 0) {
-    std::fprintf(stderr, "cannot reach the simulated drive: %s\n", sim.error().c_str());
-    return 1;
-  }
-  SetComTime(kPort, 1.0);
-  ComPortNum = kPort;
-  ComConnected = 1;
+  drivesim::DriveSim sim(bench::PacedDrive());
+  if (!bench::StartAndLink(sim, kPort)) return 1;
   const double wire = readAllWireSeconds();
   std::printf("  the read of registers 0..1099 in blocks of %d is %.1f ms on the wire at %ld baud\n", kRegsPerRead,
-              ms(wire), kBaud);
+              Ms(wire), kBaud);
 
   // The toolbar's button, shown group the largest: read-all, rebuild, panel shown, all drawn.
   SetCtrlIndex(ParaPanel, PARA_TREE, largest);
@@ -170,25 +129,24 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     SubFucCB(MainPanel, MAIN_TB_PARAMS, EVENT_COMMIT, nullptr, 0, 0);
     tvx::qtview::DrawNow();
-    press.push_back(since(start));
+    press.push_back(Since(start));
     const auto readStart = Clock::now();
     if (ReadAllRegFromDRV() != 0) {
       std::fprintf(stderr, "a read failed\n");
       return 1;
     }
-    readAlone.push_back(since(readStart));
+    readAlone.push_back(Since(readStart));
     ResetTextBox(MainPanel, MAIN_CONSOLE, "");  // the console's lines grow with every run
   }
-  CloseCom(kPort);
-  ComConnected = 0;
-  report("toolbar press to drawn table", press, wire);
-  report("ReadAllRegFromDRV alone (pop-up, trace)", readAlone, wire);
+  bench::Unlink(kPort);
+  bench::PrintTimes("toolbar press to drawn table", press, wire);
+  bench::PrintTimes("ReadAllRegFromDRV alone (pop-up, trace)", readAlone, wire);
   const std::vector<double> theirs = libmodbusReadAll(sim, runs);
   if (theirs.empty()) {
     std::fprintf(stderr, "libmodbus's read failed\n");
     return 1;
   }
-  report("libmodbus, the same 11 reads", theirs, wire);
-  std::printf("  press / libmodbus read (medians) %.3f\n", stats(press).median / stats(theirs).median);
+  bench::PrintTimes("libmodbus, the same 11 reads", theirs, wire);
+  std::printf("  press / libmodbus read (medians) %.3f\n", bench::StatsOf(press).median / bench::StatsOf(theirs).median);
   return 0;
 }
