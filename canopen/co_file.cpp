@@ -269,17 +269,25 @@ int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::ve
     lines->push_back(std::to_string(p.skipped - kNamedSkips) + " more records of " + p.file + " left out");
   if (result != 0)
     lines->push_back("CANopen dictionary " + p.file + " is incomplete: " + stop + "; the dictionary stops before it");
-  std::string count = " (" + std::to_string(objects->size()) + " objects)";
+  // The line every start-up shows is in the engineer's language; the file's own faults above
+  // quote the file and stay as they are.
+  const bool cn = LangID == LANGID_CN;
+  const std::string n = std::to_string(objects->size());
+  const std::string count = cn ? "（" + n + " 个对象）" : " (" + n + " objects)";
   if (devices.empty())
-    lines->push_back("CANopen dictionary: " + p.file + count);
+    lines->push_back((cn ? "CANopen 对象字典：" : "CANopen dictionary: ") + p.file + count);
   else if (matched)
-    lines->push_back("CANopen dictionary: Device " + hex(deviceCode) + " for the drive's model code" + count);
+    lines->push_back(cn ? "CANopen 对象字典：驱动器型号对应的 Device " + hex(deviceCode) + count
+                        : "CANopen dictionary: Device " + hex(deviceCode) + " for the drive's model code" + count);
   else if (modelCode == 0)
-    lines->push_back("CANopen dictionary: the drive's model is not known yet; shown is the last Device, " +
-                     hex(deviceCode) + count);
+    lines->push_back(cn ? "CANopen 对象字典：尚未读到驱动器型号，显示最后一个 Device " + hex(deviceCode) + count
+                        : "CANopen dictionary: the drive's model is not known yet; shown is the last Device, " +
+                              hex(deviceCode) + count);
   else
-    lines->push_back("CANopen dictionary: no Device for the drive's model code " + hex(modelCode) +
-                     "; shown is the last Device, " + hex(deviceCode) + count);
+    lines->push_back(cn ? "CANopen 对象字典：没有驱动器型号 " + hex(modelCode) + " 的 Device，显示最后一个 Device " +
+                              hex(deviceCode) + count
+                        : "CANopen dictionary: no Device for the drive's model code " + hex(modelCode) +
+                              "; shown is the last Device, " + hex(deviceCode) + count);
   return result;
 }
 

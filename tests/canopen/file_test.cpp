@@ -12,6 +12,7 @@
 
 #include "canopen/canopen.h"
 #include "canopen/co_internal.h"
+#include "common/common.h"
 #include "platform/text.h"
 
 namespace {
@@ -98,26 +99,35 @@ TEST_F(DictionaryFile, SampleForTheSimulatedDrive) {
   EXPECT_EQ(find(0x2200).SubItemNum, 0) << "an empty SubItems element";
 }
 
-TEST_F(DictionaryFile, DeviceChosenByModelCode) {
+TEST_F(DictionaryFile, DeviceChosenByModelCodeAndSaidInTheEngineersLanguage) {
   struct Case {
     const char* what;
     uint16_t model;
     size_t objects;
-    const char* line;
+    const char* english;
+    const char* chinese;
   } cases[] = {
-      {"the first device", 0x10, 2, "CANopen dictionary: Device 0x10 for the drive's model code (2 objects)"},
+      {"the first device", 0x10, 2, "CANopen dictionary: Device 0x10 for the drive's model code (2 objects)",
+       "CANopen 对象字典：驱动器型号对应的 Device 0x10（2 个对象）"},
       {"an unknown model: the last device", 0x99, 3,
-       "CANopen dictionary: no Device for the drive's model code 0x99; shown is the last Device, 0x21 (3 objects)"},
+       "CANopen dictionary: no Device for the drive's model code 0x99; shown is the last Device, 0x21 (3 objects)",
+       "CANopen 对象字典：没有驱动器型号 0x99 的 Device，显示最后一个 Device 0x21（3 个对象）"},
       {"no model read yet: the last device", 0, 3,
-       "CANopen dictionary: the drive's model is not known yet; shown is the last Device, 0x21 (3 objects)"},
+       "CANopen dictionary: the drive's model is not known yet; shown is the last Device, 0x21 (3 objects)",
+       "CANopen 对象字典：尚未读到驱动器型号，显示最后一个 Device 0x21（3 个对象）"},
   };
   CanOpenXmlFile = kSample.c_str();
+  const int before = LangID;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_EQ(parse(c.model), 0);
-    EXPECT_EQ(objects.size(), c.objects);
-    EXPECT_EQ(lines.back(), c.line);
+    for (int lang : {LANGID_EN, LANGID_CN}) {
+      SCOPED_TRACE(std::string(c.what) + (lang == LANGID_CN ? ", Chinese" : ", English"));
+      LangID = lang;
+      ASSERT_EQ(parse(c.model), 0);
+      EXPECT_EQ(objects.size(), c.objects);
+      EXPECT_EQ(lines.back(), lang == LANGID_CN ? c.chinese : c.english);
+    }
   }
+  LangID = before;
 }
 
 TEST_F(DictionaryFile, DeviceRules) {
