@@ -9,6 +9,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/release/tests/bench/monitor_bench [changes per size] [cpu seconds]
 #include <dirent.h>
+#include <time.h>
+#include <unistd.h>
 #include <modbus.h>
 
 #include <QTableWidget>
@@ -67,17 +69,42 @@ std::set<long> threadIds() {
   return ids;
 }
 
-// Seconds on a processor of every thread of this process except `left out` (the simulated drive's),
-// from the scheduler's nanosecond counts.
-double cpuSeconds(const std::set<long>& leftOut) {
+// Times a thread gave up the processor to wait (for a byte, a lock, a pause).
+long threadWaits(long tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  return 0;
+}
+
+long waitsOfThreads(const std::set<long>& leftOut) {
+  long total = 0;
+  for (long tid : threadIds())
+    if (!leftOut.count(tid)) total += threadWaits(tid);
+  return total;
+}
+
+double threadCpuSeconds(long tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
   double ns = 0;
-  for (long tid : threadIds()) {
-    if (leftOut.count(tid)) continue;
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
-    double onCpu = 0;
-    if (in >> onCpu) ns += onCpu;
-  }
+  in >> ns;
   return ns * 1e-9;
+}
+
+// Seconds on a processor of every thread of this process except `leftOut` (the simulated
+// drive's), from the scheduler's nanosecond counts.
+double cpuSeconds(const std::set<long>& leftOut) {
+  double total = 0;
+  for (long tid : threadIds())
+    if (!leftOut.count(tid)) total += threadCpuSeconds(tid);
+  return total;
+}
+
+double thisThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The value cell of row `row` (from 1) as the window shows it.
@@ -108,8 +135,9 @@ std::vector<double> passesInLog(const std::vector<drivesim::LoggedRequest>& log,
   return out;
 }
 
-// libmodbus's master reading the same rows one request each, `passes` times.
-bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes) {
+// libmodbus's master reading the same rows one request each, `passes` times; *cpu gets the
+// processor time it took.
+bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes, double* cpu, long* waits) {
   modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), int(baud), 'N', 8, 1);
   modbus_set_slave(ctx, 1);
   modbus_set_response_timeout(ctx, 1, 0);
@@ -118,11 +146,15 @@ bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes) {
     return false;
   }
   bool ok = true;
+  const double cpuStart = thisThreadCpuSeconds();
+  const long waitsStart = threadWaits(gettid());
   for (int p = 0; p < passes && ok; ++p)
     for (int r = 0; r < rows && ok; ++r) {
       uint16_t word;
       ok = modbus_read_registers(ctx, kFirstRegister + r, 1, &word) == 1;
     }
+  *cpu = thisThreadCpuSeconds() - cpuStart;
+  *waits = threadWaits(gettid()) - waitsStart;
   modbus_close(ctx);
   modbus_free(ctx);
   return ok;
@@ -172,11 +204,13 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
   }
 
   // The program idle in its event loop while the poller runs.
-  const double cpuStart = cpuSeconds(simThreads);
+  const double cpuStart = cpuSeconds(simThreads), mainStart = threadCpuSeconds(getpid());
+  const long waitsStart = waitsOfThreads(simThreads);
   const auto cpuFrom = Clock::now();
   DelayWithEventProcessing(cpuWindow);
   const auto cpuTo = Clock::now();
-  const double cpu = cpuSeconds(simThreads) - cpuStart;
+  const double cpu = cpuSeconds(simThreads) - cpuStart, mainCpu = threadCpuSeconds(getpid()) - mainStart;
+  const long waitsInWindow = waitsOfThreads(simThreads) - waitsStart;
   const auto polledUntil = Clock::now();
 
   // Requests of the main thread while the poller runs: when each one's frame reached the drive,
@@ -215,7 +249,10 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
     return fail("the drive's log lacks requests");
 
   sim.clearRequestLog();
-  if (!libmodbusPasses(sim, baud, rows, std::max(5, int(ours.size())))) return fail("libmodbus's pass failed");
+  const int theirPasses = std::max(5, int(ours.size()));
+  double theirCpu = 0;
+  long theirWaits = 0;
+  if (!libmodbusPasses(sim, baud, rows, theirPasses, &theirCpu, &theirWaits)) return fail("libmodbus's pass failed");
   const std::vector<double> theirs = passesInLog(sim.requestLog(), rows);
   if (theirs.empty()) return fail("libmodbus's passes are not in the log");
 
@@ -231,9 +268,12 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
   std::printf("  ours / libmodbus (medians)      %8.3f\n", o.median / t.median);
   std::printf("  change to drawn cell            %8.1f ms median %8.1f ms max   goal: pass + 350 ms = %.1f ms\n",
               ms(l.median), ms(l.max), ms(o.median + 0.35));
-  std::printf("  CPU of the program's threads    %8.2f %% of one core; %.2f ms a pass (%d passes in %.0f s)\n",
-              100 * cpu / seconds(cpuTo - cpuFrom), ms(cpu / passesInCpuWindow), passesInCpuWindow,
-              seconds(cpuTo - cpuFrom));
+  std::printf("  CPU of the program's threads    %8.2f %% of one core; %.2f ms a pass, %.2f ms of it the main\n"
+              "                                  thread's (%d passes in %.0f s); libmodbus %.2f ms a pass\n",
+              100 * cpu / seconds(cpuTo - cpuFrom), ms(cpu / passesInCpuWindow), ms(mainCpu / passesInCpuWindow),
+              passesInCpuWindow, seconds(cpuTo - cpuFrom), ms(theirCpu / theirPasses));
+  std::printf("  waits of the program's threads  %8.1f a request; libmodbus %.1f (a reply is %d bytes)\n",
+              double(waitsInWindow) / passesInCpuWindow / rows, double(theirWaits) / theirPasses / rows, 7);
   std::printf("  main-thread request's wait for the link: median %.2f ms, max %.2f ms (one monitor exchange\n"
               "  is %.2f ms on the wire); at most %ld monitor request(s) went first\n",
               ms(w.median), ms(w.max), ms(readWire(baud)),
