@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Torvexa.h"
+#include "bench_support.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
@@ -34,28 +35,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::kBaud;
+using bench::Ms;
+using bench::Seconds;
 constexpr int kPort = 94;
-constexpr long kBaud = 38400;
 constexpr int kJogButton = SCOPE_MOTION_3;
 constexpr uint16_t kJogCommand = 3;
 constexpr int kMonitorRows = 20;
 constexpr int kFirstMonitorRegister = 2000;
 constexpr double kMovingRpm = 5;  // the speed feedback that counts as the motor moving
 
-double ms(double s) { return s * 1e3; }
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-// Bytes on the line, 10 bits each.
-double wire(double bytes) { return bytes * 10 / double(kBaud); }
-constexpr double kWriteFrameBytes = 8;  // a 06 write request
-
-struct Stats {
-  double median, max;
-};
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.back()};
-}
+// A 06 write's request on the line: 8 bytes.
+const double kWriteFrameWire = bench::WireSeconds(8, 0);
 
 enum class Route { Window, Callback };
 
@@ -91,7 +83,7 @@ template <typename Done>
 bool waitFor(Done done) {
   const auto start = Clock::now();
   while (!done()) {
-    if (seconds(Clock::now() - start) > 5) return false;
+    if (bench::Since(start) > 5) return false;
     DelayWithEventProcessing(0.0005);
   }
   return true;
@@ -109,11 +101,11 @@ bool jog(drivesim::DriveSim& sim, Route route, std::mt19937& random, Jogs* out) 
   const auto pressed = Clock::now();
   press(route);
   if (!waitFor([&] { return std::abs(int16_t(sim.reg(REG_MOTOR_SPEED))) >= kMovingRpm; })) return false;
-  out->pressToMoving.push_back(seconds(Clock::now() - pressed));
+  out->pressToMoving.push_back(bench::Since(pressed));
   const std::vector<drivesim::LoggedRequest> pressLog = sim.requestLog();
   const drivesim::LoggedRequest* command = motionWrite(pressLog, kJogCommand);
   if (!command) return false;
-  out->pressToCommand.push_back(seconds(command->at - pressed) + wire(kWriteFrameBytes));
+  out->pressToCommand.push_back(Seconds(command->at - pressed) + kWriteFrameWire);
 
   DelayWithEventProcessing(0.1 + double(random() % 200) / 1000);  // held a while
   sim.clearRequestLog();
@@ -126,7 +118,7 @@ bool jog(drivesim::DriveSim& sim, Route route, std::mt19937& random, Jogs* out) 
         return (stop = motionWrite(log, 0)) != nullptr;
       }))
     return false;
-  out->releaseToStop.push_back(seconds(stop->at - released) + wire(kWriteFrameBytes));
+  out->releaseToStop.push_back(Seconds(stop->at - released) + kWriteFrameWire);
   long monitor = 0;
   for (const drivesim::LoggedRequest& r : log)
     if (r.at >= released && r.at < stop->at && r.function == 0x03) ++monitor;
@@ -136,9 +128,9 @@ bool jog(drivesim::DriveSim& sim, Route route, std::mt19937& random, Jogs* out) 
 }
 
 void report(const char* what, const std::vector<double>& times, double wireTime) {
-  const Stats s = stats(times);
-  std::printf("    %-34s median %6.2f ms  max %6.2f ms", what, ms(s.median), ms(s.max));
-  if (wireTime > 0) std::printf("  (wire %.2f ms)", ms(wireTime));
+  const bench::Stats s = bench::StatsOf(times);
+  std::printf("    %-34s median %6.2f ms  max %6.2f ms", what, Ms(s.median), Ms(s.max));
+  if (wireTime > 0) std::printf("  (the frame's wire time %.2f ms)", Ms(wireTime));
   std::printf("\n");
 }
 
@@ -163,24 +155,15 @@ int main(int argc, char** argv) {
   DisplayPanel(ScopePanel);
   tvx::qtview::DrawNow();
 
-  drivesim::Options options;
-  options.pace = true;
-  options.baud = kBaud;
-  drivesim::DriveSim sim(options);
-  if (!sim.start() || OpenComConfig(kPort, sim.ptyPath().c_str(), kBaud, 0, 8, 1, 512, 512) != 0) {
-    std::fprintf(stderr, "cannot reach the simulated drive: %s\n", sim.error().c_str());
-    return 1;
-  }
-  SetComTime(kPort, 1.0);
-  ComPortNum = kPort;
-  ComConnected = 1;
+  drivesim::DriveSim sim(bench::PacedDrive());
+  if (!bench::StartAndLink(sim, kPort)) return 1;
   std::vector<MonitorListRow> rows;
   for (int r = 0; r < kMonitorRows; ++r) rows.push_back({uint16_t(kFirstMonitorRegister + r), "bench", "0-UInt16"});
   MonitorReplaceRows(rows);
 
   std::printf("Jog (button %d, command %u), %d jogs a case, drive pacing at %ld baud; a monitor request\n"
               "is %.2f ms on the wire, a 06 write %.2f ms\n",
-              kJogButton, kJogCommand, count, kBaud, ms(wire(15)), ms(wire(kWriteFrameBytes)));
+              kJogButton, kJogCommand, count, kBaud, Ms(bench::ReadWireSeconds(1)), Ms(kWriteFrameWire));
   std::mt19937 random(7);
   for (bool polling : {false, true}) {
     if (polling) StartMonitorPolling();
@@ -194,14 +177,13 @@ int main(int argc, char** argv) {
         }
       std::printf("  %s, %s\n", polling ? "monitor polling 20 rows" : "line otherwise idle",
                   route == Route::Window ? "mouse event on the button" : "event raised on the model");
-      report("release to stop's last byte", jogs.releaseToStop, wire(kWriteFrameBytes));
-      report("press to jog command's last byte", jogs.pressToCommand, wire(kWriteFrameBytes));
+      report("release to stop's last byte", jogs.releaseToStop, kWriteFrameWire);
+      report("press to jog command's last byte", jogs.pressToCommand, kWriteFrameWire);
       report("press to motor moving", jogs.pressToMoving, 0);
       std::printf("    most monitor requests sent between a release and its stop: %ld\n", jogs.mostMonitorRequests);
     }
   }
   Monitor_StopPolling();
-  CloseCom(kPort);
-  ComConnected = 0;
+  bench::Unlink(kPort);
   return 0;
 }

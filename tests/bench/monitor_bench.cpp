@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <time.h>
 #include <unistd.h>
-#include <modbus.h>
 
 #include <QTableWidget>
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "Torvexa.h"
+#include "bench_support.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
@@ -38,26 +38,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
+using bench::Seconds;
 constexpr int kPort = 93;
 constexpr int kFirstRegister = 2000;  // the rows' registers, one after the other
 constexpr int kProbeRegister = 10;    // the main thread's reads, a register no row holds
 constexpr double kPassPause = 0.3;
 
-double ms(double s) { return s * 1e3; }
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-// Bytes on the line at `baud`, 10 bits each.
-double wire(double bytes, long baud) { return bytes * 10 / double(baud); }
-// A one-register read: an 8-byte request and a 7-byte reply.
-double readWire(long baud) { return wire(8 + 7, baud); }
-
-struct Stats {
-  double median, max;
-};
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.back()};
-}
+// A one-register read on the line: an 8-byte request and a 7-byte reply.
+double readWire(long baud) { return bench::ReadWireSeconds(1, baud); }
 
 std::set<long> threadIds() {
   std::set<long> ids;
@@ -101,12 +91,6 @@ double cpuSeconds(const std::set<long>& leftOut) {
   return total;
 }
 
-double thisThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // The value cell of row `row` (from 1) as the window shows it.
 QString drawnValue(int row) {
   auto* table = qobject_cast<QTableWidget*>(tvx::qtview::WidgetOf(MonitorPanel, MONITOR_TABLE));
@@ -129,7 +113,7 @@ std::vector<double> passesInLog(const std::vector<drivesim::LoggedRequest>& log,
       whole = log[k + size_t(r)].function == 0x03 && log[k + size_t(r)].first == kFirstRegister + r &&
               log[k + size_t(r)].replied != Clock::time_point{};
     if (!whole) continue;
-    out.push_back(seconds(log[k + size_t(rows) - 1].replied - log[k].at));
+    out.push_back(Seconds(log[k + size_t(rows) - 1].replied - log[k].at));
     k += size_t(rows) - 1;
   }
   return out;
@@ -138,31 +122,23 @@ std::vector<double> passesInLog(const std::vector<drivesim::LoggedRequest>& log,
 // libmodbus's master reading the same rows one request each, `passes` times; *cpu gets the
 // processor time it took.
 bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes, double* cpu, long* waits) {
-  modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), int(baud), 'N', 8, 1);
-  modbus_set_slave(ctx, 1);
-  modbus_set_response_timeout(ctx, 1, 0);
-  if (modbus_connect(ctx) != 0) {
-    modbus_free(ctx);
-    return false;
-  }
+  bench::TheirMaster theirs(sim, baud);
+  if (!theirs) return false;
   bool ok = true;
-  const double cpuStart = thisThreadCpuSeconds();
+  const double cpuStart = bench::CpuSeconds();
   const long waitsStart = threadWaits(gettid());
   for (int p = 0; p < passes && ok; ++p)
     for (int r = 0; r < rows && ok; ++r) {
       uint16_t word;
-      ok = modbus_read_registers(ctx, kFirstRegister + r, 1, &word) == 1;
+      ok = theirs.read(kFirstRegister + r, 1, &word);
     }
-  *cpu = thisThreadCpuSeconds() - cpuStart;
+  *cpu = bench::CpuSeconds() - cpuStart;
   *waits = threadWaits(gettid()) - waitsStart;
-  modbus_close(ctx);
-  modbus_free(ctx);
   return ok;
 }
 
 bool openLink(const drivesim::DriveSim& sim, long baud) {
-  if (OpenComConfig(kPort, sim.ptyPath().c_str(), baud, 0, 8, 1, 512, 512) != 0) return false;
-  SetComTime(kPort, 1.0);
+  if (!bench::OpenPort(sim, kPort, baud)) return false;
   ComPortNum = kPort;
   ComConnected = 1;
   return true;
@@ -171,8 +147,7 @@ bool openLink(const drivesim::DriveSim& sim, long baud) {
 bool fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   Monitor_StopPolling();
-  CloseCom(kPort);
-  ComConnected = 0;
+  bench::Unlink(kPort);
   return false;
 }
 
@@ -197,10 +172,10 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
     const auto start = Clock::now();
     sim.setReg(kFirstRegister + row - 1, uint16_t(k));
     while (drawnValue(row) != shown) {
-      if (seconds(Clock::now() - start) > 30) return fail("a row never showed its new value");
+      if (bench::Since(start) > 30) return fail("a row never showed its new value");
       DelayWithEventProcessing(0.001);
     }
-    latency.push_back(seconds(Clock::now() - start));
+    latency.push_back(bench::Since(start));
   }
 
   // The program idle in its event loop while the poller runs.
@@ -222,8 +197,7 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
     if (MB_Read(kPort, 1, kProbeRegister, 1) != MBERR_OK) return fail("a main-thread read failed");
   }
   Monitor_StopPolling();
-  CloseCom(kPort);
-  ComConnected = 0;
+  bench::Unlink(kPort);
 
   const std::vector<drivesim::LoggedRequest> log = sim.requestLog();
   std::vector<double> waits;
@@ -235,7 +209,7 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
     if (r.first == kFirstRegister && r.at >= cpuFrom && r.at < cpuTo) ++passesInCpuWindow;
     if (probe < asked.size() && r.at >= asked[probe]) {
       if (r.first == kProbeRegister) {
-        waits.push_back(seconds(r.at - asked[probe]));
+        waits.push_back(Seconds(r.at - asked[probe]));
         othersBetween.push_back(monitorSince);
         ++probe;
         monitorSince = 0;
@@ -256,27 +230,28 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
   const std::vector<double> theirs = passesInLog(sim.requestLog(), rows);
   if (theirs.empty()) return fail("libmodbus's passes are not in the log");
 
-  const Stats o = stats(ours), t = stats(theirs), l = stats(latency), w = stats(waits);
+  const bench::Stats o = bench::StatsOf(ours), t = bench::StatsOf(theirs), l = bench::StatsOf(latency),
+                     w = bench::StatsOf(waits);
   const double passWire = rows * readWire(baud);
   std::printf("%ld baud, %d rows (%zu passes ours, %zu libmodbus, %d changes)\n", baud, rows, ours.size(),
               theirs.size(), changes);
-  std::printf("  wire time of a pass             %8.1f ms (%d one-register reads)\n", ms(passWire), rows);
-  std::printf("  pass, ours                      %8.1f ms median %8.1f ms max   %.3f x wire\n", ms(o.median),
-              ms(o.max), o.median / passWire);
-  std::printf("  pass, libmodbus                 %8.1f ms median %8.1f ms max   %.3f x wire\n", ms(t.median),
-              ms(t.max), t.median / passWire);
+  std::printf("  wire time of a pass             %8.1f ms (%d one-register reads)\n", Ms(passWire), rows);
+  std::printf("  pass, ours                      %8.1f ms median %8.1f ms max   %.3f x wire\n", Ms(o.median),
+              Ms(o.max), o.median / passWire);
+  std::printf("  pass, libmodbus                 %8.1f ms median %8.1f ms max   %.3f x wire\n", Ms(t.median),
+              Ms(t.max), t.median / passWire);
   std::printf("  ours / libmodbus (medians)      %8.3f\n", o.median / t.median);
   std::printf("  change to drawn cell            %8.1f ms median %8.1f ms max   goal: pass + 350 ms = %.1f ms\n",
-              ms(l.median), ms(l.max), ms(o.median + 0.35));
+              Ms(l.median), Ms(l.max), Ms(o.median + 0.35));
   std::printf("  CPU of the program's threads    %8.2f %% of one core; %.2f ms a pass, %.2f ms of it the main\n"
               "                                  thread's (%d passes in %.0f s); libmodbus %.2f ms a pass\n",
-              100 * cpu / seconds(cpuTo - cpuFrom), ms(cpu / passesInCpuWindow), ms(mainCpu / passesInCpuWindow),
-              passesInCpuWindow, seconds(cpuTo - cpuFrom), ms(theirCpu / theirPasses));
+              100 * cpu / Seconds(cpuTo - cpuFrom), Ms(cpu / passesInCpuWindow), Ms(mainCpu / passesInCpuWindow),
+              passesInCpuWindow, Seconds(cpuTo - cpuFrom), Ms(theirCpu / theirPasses));
   std::printf("  waits of the program's threads  %8.1f a request; libmodbus %.1f (a reply is %d bytes)\n",
               double(waitsInWindow) / passesInCpuWindow / rows, double(theirWaits) / theirPasses / rows, 7);
   std::printf("  main-thread request's wait for the link: median %.2f ms, max %.2f ms (one monitor exchange\n"
               "  is %.2f ms on the wire); at most %ld monitor request(s) went first\n",
-              ms(w.median), ms(w.max), ms(readWire(baud)),
+              Ms(w.median), Ms(w.max), Ms(readWire(baud)),
               *std::max_element(othersBetween.begin(), othersBetween.end()));
   return true;
 }
@@ -303,10 +278,7 @@ int main(int argc, char** argv) {
 
   std::printf("Live monitor in the window, drive pacing its replies\n");
   for (long baud : {38400L, 115200L}) {
-    drivesim::Options options;
-    options.pace = true;
-    options.baud = baud;
-    drivesim::DriveSim sim(options);
+    drivesim::DriveSim sim(bench::PacedDrive(baud));
     const std::set<long> before = threadIds();
     if (!sim.start()) {
       std::fprintf(stderr, "cannot start the simulated drive: %s\n", sim.error().c_str());
