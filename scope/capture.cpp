@@ -59,6 +59,14 @@ void ScopeShowCapture(const int32_t* ch1, const int32_t* ch2, int count, const c
   SetAxisScalingMode(ScopePanel, SCOPE_GRAPH, VAL_XAXIS, VAL_AUTOSCALE, 0, 0);
   ScopePlot1 = plotChannel(VAL_LEFT_YAXIS, Ch1Data, count, name1, SCOPE_CH1_NAME, kChannel1Colour, style);
   ScopePlot2 = plotChannel(VAL_RIGHT_YAXIS, Ch2Data, count, name2, SCOPE_CH2_NAME, kChannel2Colour, style);
+  if (style.sharedYScale && count > 0) {
+    const auto [lo1, hi1] = std::minmax_element(Ch1Data, Ch1Data + count);
+    const auto [lo2, hi2] = std::minmax_element(Ch2Data, Ch2Data + count);
+    double lo = std::min(*lo1, *lo2), hi = std::max(*hi1, *hi2);
+    if (lo == hi) lo -= 1, hi += 1;  // a flat line still gets a range, as autoscaling gives it
+    SetAxisScalingMode(ScopePanel, SCOPE_GRAPH, VAL_LEFT_YAXIS, VAL_MANUAL, lo, hi);
+    SetAxisScalingMode(ScopePanel, SCOPE_GRAPH, VAL_RIGHT_YAXIS, VAL_MANUAL, lo, hi);
+  }
   // The data's x stays the sample index; the gain makes the axis read in milliseconds.
   ScopeTimeBase = timeBase;
   SetCtrlAttribute(ScopePanel, SCOPE_GRAPH, ATTR_XAXIS_GAIN, static_cast<double>(timeBase));

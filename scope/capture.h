@@ -50,6 +50,10 @@ struct ScopeTraceStyle {
   int pointFrequency = 100;
   bool showNames = true;           // also into SCOPE_CH1_NAME / SCOPE_CH2_NAME
   const char* yAxisName = nullptr; // given to both y axes when set
+  // Both channels measure one quantity (the step test's commanded and measured current): both
+  // y axes span both traces, so a level reads the same against either axis. Otherwise each
+  // axis fits its own trace.
+  bool sharedYScale = false;
 };
 
 // Shows a capture of `count` samples per channel (clamped to 0..SCOPE_MAX_SAMPLES) on the scope

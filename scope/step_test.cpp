@@ -106,6 +106,7 @@ int iStepTest_CB(int, int, int event, void*, int, int) {
   style.pointFrequency = 1;
   style.showNames = false;
   style.yAxisName = "Current (mA)";
+  style.sharedYScale = true;
   ScopeShowCapture(command, measured, kSamples, "Current for a given", "Current step response", timeBase, style);
   return 0;
 }

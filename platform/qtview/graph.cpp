@@ -4,6 +4,7 @@
 // when it is let go.
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -88,6 +89,7 @@ class GraphWidget : public QChartView {
     if (!c.graph) return;
     const ui::Graph& g = *c.graph;
     chart_->legend()->setVisible(g.legendVisible);
+    paintPlotArea(g.plotAreaColor);
     drawPlots(g);
     axisRange(panel_, control_, VAL_XAXIS, x_, c.width, 90);
     axisRange(panel_, control_, VAL_LEFT_YAXIS, left_, c.height, 45);
@@ -117,13 +119,25 @@ class GraphWidget : public QChartView {
       painter->setPen(QPen(ToColor(cu.color), 1));
       painter->drawEllipse(at, 4, 4);
     }
-    painter->setPen(palette().color(QPalette::WindowText));
+    // A caption stays whole inside the plot area, on a veil of the area's colour, so it can be
+    // read over the traces and at the area's edges.
+    const QFontMetricsF metrics(painter->font());
+    QColor veil = ToColor(plotAreaColor_ < 0 ? VAL_WHITE : plotAreaColor_);
+    veil.setAlpha(190);
     for (const ui::Annotation& an : annotations_) {
       if (!an.present || an.caption.empty()) continue;
+      const QString caption = Utf8(an.caption);
       const QPointF at = toScene(an.x, an.y);
-      const QPointF text = at + QPointF(an.xOffset ? an.xOffset : 6, an.yOffset ? an.yOffset : -6);
+      QPointF text = at + QPointF(an.xOffset ? an.xOffset : 6, an.yOffset ? an.yOffset : -6);
+      QRectF box = metrics.boundingRect(caption).translated(text).adjusted(-2, -1, 2, 1);
+      const QPointF shift(std::max(area.left() - box.left(), std::min(0.0, area.right() - box.right())),
+                          std::max(area.top() - box.top(), std::min(0.0, area.bottom() - box.bottom())));
+      text += shift;
+      box.translate(shift);
+      painter->setPen(captionColor_);
       painter->drawLine(at, text);
-      painter->drawText(text, Utf8(an.caption));
+      painter->fillRect(box, veil);
+      painter->drawText(text, caption);
     }
     painter->restore();
   }
@@ -200,6 +214,22 @@ class GraphWidget : public QChartView {
     viewport()->update();
   }
 
+  // A dark plot area (an oscilloscope's black, so that a yellow trace shows) takes dim grid lines
+  // and light captions; a light one keeps the window's text colour.
+  void paintPlotArea(int rgb) {
+    if (rgb == plotAreaColor_) return;
+    plotAreaColor_ = rgb;
+    const QColor area = ToColor(rgb);
+    const bool dark = area.lightnessF() < 0.5;
+    chart_->setPlotAreaBackgroundBrush(area);
+    chart_->setPlotAreaBackgroundVisible(true);
+    for (QValueAxis* a : {x_, left_, right_}) {
+      a->setGridLineColor(dark ? QColor(0x55, 0x55, 0x55) : QColor(0xD8, 0xD8, 0xD8));
+      a->setMinorGridLineColor(dark ? QColor(0x33, 0x33, 0x33) : QColor(0xEE, 0xEE, 0xEE));
+    }
+    captionColor_ = dark ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+  }
+
   void drawPlots(const ui::Graph& g) {
     bool same = g.plots.size() == plots_.size();
     for (std::size_t i = 0; same && i < g.plots.size(); ++i)
@@ -261,6 +291,8 @@ class GraphWidget : public QChartView {
   std::vector<ui::Annotation> annotations_;
   int dragging_ = -1;
   bool dragCommitPending_ = false;
+  int plotAreaColor_ = -1;
+  QColor captionColor_;
 };
 
 class GraphView : public ControlView {

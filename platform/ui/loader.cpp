@@ -260,6 +260,7 @@ class Reader {
           a->max = ax.attribute("max").as_double(a->max);
         }
         g.legendVisible = n.attribute("legend").as_bool(false);
+        g.plotAreaColor = int(std::strtol(n.attribute("plotcolor").as_string("0xFFFFFF"), nullptr, 0));
       }
       if (c->kind == CTRL_TAB) {
         for (pugi::xml_node pg : n.children("page")) {

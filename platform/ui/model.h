@@ -120,6 +120,7 @@ struct Graph {
   std::vector<Cursor> cursors;       // cursor n is cursors[n - 1]
   std::vector<Annotation> annotations;
   bool legendVisible = false;
+  int plotAreaColor = VAL_WHITE;     // behind the plots, inside the axes
   int nextPlotHandle = 1;
 };
 

@@ -2,6 +2,7 @@
 // loop's bandwidth and torque limit, and the status block it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -169,3 +170,26 @@ TEST_F(MotorTest, TheNoiseIsSmallAndRepeatsFromItsSeed) {
 }
 
 }  // namespace
+
+// The drive's ticks come as the line and the machine allow, seldom a whole number of the
+// motor's steps: a steady jog needs only the friction's torque whatever their lengths.
+TEST_F(MotorTest, ASteadyJogsTorqueIsTheFrictionsWhateverTheTickLengths) {
+  const double ticks[][3] = {{0.01, 0.01, 0.01}, {0.0113, 0.0113, 0.0113}, {0.0003, 0.0121, 0.0047}};
+  int steady = 0;
+  for (const auto& pattern : ticks) {
+    SCOPED_TRACE(pattern[1]);
+    Motor fresh;
+    motor = fresh;
+    command(1210, 3);
+    std::vector<int> torques;
+    for (int k = 0; k < 300; ++k) {
+      motor.advance(regs.data(), pattern[k % 3]);
+      if (k >= 200) torques.push_back(static_cast<int16_t>(regs[1303]));
+    }
+    const auto [lo, hi] = std::minmax_element(torques.begin(), torques.end());
+    EXPECT_EQ(*lo, *hi) << "the torque of a steady jog does not chatter";
+    EXPECT_GT(*lo, 0) << "forward, against friction";
+    if (&pattern == &ticks[0]) steady = *lo;
+    EXPECT_EQ(*lo, steady) << "the same torque whatever the ticks";
+  }
+}

@@ -1,6 +1,7 @@
 // The current step test and the graph-file buttons of the test panel against the simulated drive:
 // what is sent, what is plotted, and what a failed write, a drive that never finishes, a broken
 // file or a failed download leave behind.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,6 +125,17 @@ TEST_F(StepAndGraph, AStepClearedAtTheThirdPollIsReadInEightBlocksAndPlotted) {
   }
   EXPECT_EQ(p[0].y[399], 2000);
   EXPECT_GT(p[1].y[399], 1900) << "the drive's current reached the step";
+  // Command and response are both milliamperes: one scale on both axes, from the lowest sample
+  // of either trace to the highest, so the settled current sits level with its command.
+  const auto [lowest, highest] = std::minmax_element(p[1].y.begin(), p[1].y.end());
+  for (int axis : {VAL_LEFT_YAXIS, VAL_RIGHT_YAXIS}) {
+    int mode = -1;
+    double lo = 0, hi = 0;
+    GetAxisScalingMode(ScopePanel, SCOPE_GRAPH, axis, &mode, &lo, &hi);
+    EXPECT_EQ(mode, VAL_MANUAL) << axis;
+    EXPECT_EQ(lo, std::min(0.0, *lowest)) << axis;
+    EXPECT_EQ(hi, std::max(2000.0, *highest)) << axis;
+  }
   {
     ScopeCaptureGuard guard(ScopeCaptureLock);
     EXPECT_EQ(ScopePlotSamples, 400) << "the step test's own count, not the recorder layout's";

@@ -136,9 +136,12 @@ void Motor::stepReference(const uint16_t* regs, double dt) {
 // speed loop closes with the gain's bandwidth; the torque it asks for (inertia and friction) is
 // limited, and what remains after friction accelerates the rotor.
 void Motor::step(const uint16_t* regs, double dt) {
+  // The lag of the rotor behind the command as both stand at the start of the step: taken after
+  // the command has travelled on, it would count that travel as lag, which steps of unequal
+  // length then turn into torque chatter.
+  const double lag = (commandPosition_ - position_) / kPulsesPerRev * kTwoPi;  // rad
   stepReference(regs, dt);
   const double J = inertia(regs);
-  const double lag = (commandPosition_ - position_) / kPulsesPerRev * kTwoPi;  // rad
   const double wanted = reference_ * kTwoPi / 60.0 + kTwoPi * positionGainHz(regs) * lag;
   const double friction = kViscous * speed_ + (speed_ > 0 ? kCoulomb : speed_ < 0 ? -kCoulomb : 0);
   const double limit = maxTorque(regs);
