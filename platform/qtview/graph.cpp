@@ -230,10 +230,13 @@ class GraphWidget : public QChartView {
     captionColor_ = dark ? QColor(Qt::white) : palette().color(QPalette::WindowText);
   }
 
+  // A plot replaced by one of the same kind on the same axis (a new capture) reuses its series:
+  // only its points change, which costs far less than a series taken out of the chart and another
+  // put in.
   void drawPlots(const ui::Graph& g) {
     bool same = g.plots.size() == plots_.size();
     for (std::size_t i = 0; same && i < g.plots.size(); ++i)
-      same = g.plots[i].handle == plots_[i].handle && g.plots[i].plotStyle == plots_[i].plotStyle;
+      same = g.plots[i].plotStyle == plots_[i].plotStyle && g.plots[i].yAxis == plots_[i].yAxis;
     if (!same) {
       for (QAbstractSeries* s : series_) {
         chart_->removeSeries(s);
@@ -249,8 +252,8 @@ class GraphWidget : public QChartView {
         s->attachAxis(p.yAxis == VAL_RIGHT_YAXIS ? right_ : left_);
         series_.push_back(s);
         ui::Plot drawn;
-        drawn.handle = p.handle;
         drawn.plotStyle = p.plotStyle;
+        drawn.yAxis = p.yAxis;
         plots_.push_back(drawn);
       }
     }
