@@ -13,7 +13,6 @@
 //
 // Times between the drive and the program come from the simulated drive's request log (when a
 // request had arrived, when its reply's last byte left), the same way for both masters.
-#include <modbus.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +33,7 @@
 #include <vector>
 
 #include "Torvexa.h"
+#include "bench_support.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
 #include "platform/cmt.h"
@@ -51,19 +51,14 @@ int updateScope(int panel, int control, int event, void* data, int x, int y);
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Stats;
 constexpr int kPort = 93;
 constexpr int kRegsPerRead = 100;
 constexpr uint16_t kModel = 18;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-struct Stats {
-  double median, max;
-};
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.back()};
-}
+double ms(Clock::duration d) { return bench::Ms(bench::Seconds(d)); }
+Stats stats(std::vector<double> v) { return bench::StatsOf(std::move(v)); }
 
 // Cursor commits seen by the graph's callback while a drag runs, with the cursor 1 time each showed.
 std::vector<Clock::time_point> Commits;
@@ -114,20 +109,8 @@ bool LoadPanels(int argc, char** argv, const fs::path& dir) {
   return true;
 }
 
-bool Link(drivesim::DriveSim& sim, long baud) {
-  if (!sim.start() || OpenComConfig(kPort, sim.ptyPath().c_str(), baud, 0, 8, 1, 4096, 4096) != 0) {
-    std::fprintf(stderr, "cannot reach the simulated drive: %s\n", sim.error().c_str());
-    return false;
-  }
-  SetComTime(kPort, 2.0);
-  ComPortNum = kPort;
-  ComConnected = 1;
-  return true;
-}
-void Unlink() {
-  CloseCom(kPort);
-  ComConnected = 0;
-}
+bool Link(drivesim::DriveSim& sim, long baud) { return bench::StartAndLink(sim, kPort, baud); }
+void Unlink() { bench::Unlink(kPort); }
 
 // One pass of the scope as the start toggle runs it, on this thread: set-up, recording, block
 // reads, decoding, plot. False when it failed.
@@ -154,7 +137,7 @@ int Draw(int argc, char** argv, int runs) {
   if (!Link(sim, 115200)) return 1;
   SetCtrlVal(ScopePanel, SCOPE_INTERVAL, static_cast<unsigned short>(1));
   SetCtrlVal(ScopePanel, SCOPE_PASS_WAIT, static_cast<unsigned short>(0));
-  std::vector<double> plotted, drawn;
+  std::vector<double> plotted, drawn, graphOnly;
   for (int run = 0; run < runs; ++run) {
     sim.clearRequestLog();
     if (!SamplingPass()) {
@@ -171,12 +154,23 @@ int Draw(int argc, char** argv, int runs) {
     }
     plotted.push_back(ms(returned - reads.back().replied));
     drawn.push_back(ms(painted - reads.back().replied));
+    // Where the drawing time goes: the capture, one count higher, plotted again and drawn with
+    // nothing else changed (the pass also filled the console with its frame trace).
+    std::vector<int32_t> ch1(Ch1Data, Ch1Data + 2000), ch2(Ch2Data, Ch2Data + 2000);
+    for (int32_t& v : ch1) ++v;
+    for (int32_t& v : ch2) ++v;
+    const auto again = Clock::now();
+    ScopeShowCapture(ch1.data(), ch2.data(), 2000, "1", "2", ScopeTimeBase);
+    tvx::qtview::DrawNow();
+    graphOnly.push_back(ms(Clock::now() - again));
   }
   Unlink();
   const Stats p = stats(plotted), d = stats(drawn);
   std::printf("Scope capture of 2000 samples a channel (160 block reads), %d runs\n", runs);
   std::printf("  last block's reply to traces plotted in the model   median %7.2f ms  max %7.2f ms\n", p.median, p.max);
   std::printf("  last block's reply to traces drawn by the Qt view   median %7.2f ms  max %7.2f ms\n", d.median, d.max);
+  const Stats g = stats(graphOnly);
+  std::printf("  the capture plotted again and drawn, alone          median %7.2f ms  max %7.2f ms\n", g.median, g.max);
   return 0;
 }
 
@@ -259,12 +253,12 @@ int Drag(int argc, char** argv, double seconds) {
   return 0;
 }
 
-// libmodbus's master reading `blocks` blocks from `first`.
-bool LibmodbusRead(modbus_t* ctx, int first, int total) {
+// libmodbus's master reading `total` registers from `first`, as our sampler splits them.
+bool TheirRead(bench::TheirMaster& theirs, int first, int total) {
   uint16_t words[kRegsPerRead];
   for (int offset = 0; offset < total; offset += kRegsPerRead) {
     const int count = std::min(kRegsPerRead, total - offset);
-    if (modbus_read_registers(ctx, first + offset, count, words) != count) return false;
+    if (!theirs.read(first + offset, count, words)) return false;
   }
   return true;
 }
@@ -288,41 +282,40 @@ int Read(int argc, char** argv, int runs) {
               kRegsPerRead, runs);
   for (long baud : {38400L, 115200L}) {
     for (const Layout& l : layouts) {
-      drivesim::Options options;
+      drivesim::Options options = bench::PacedDrive(baud);
       options.modelCode = kModel;
       options.firmware = l.firmware;
-      options.pace = true;
-      options.baud = baud;
       drivesim::DriveSim sim(options);
-      if (!Link(sim, baud)) return 1;
-      modbus_t* ctx = modbus_new_rtu(sim.ptyPath().c_str(), int(baud), 'N', 8, 1);
-      modbus_set_slave(ctx, 1);
-      modbus_set_response_timeout(ctx, 2, 0);
-      if (modbus_connect(ctx) != 0) return 1;
+      if (!sim.start()) return 1;
       double wire = 0;
       for (int offset = 0; offset < l.blocks * 100; offset += kRegsPerRead)
-        wire += (8 + 2 * std::min(kRegsPerRead, l.blocks * 100 - offset) + 5) * 10.0 / double(baud);
+        wire += bench::ReadWireSeconds(std::min(kRegsPerRead, l.blocks * 100 - offset), baud);
       std::vector<double> ours, theirs, theirsWall;
       for (int run = 0; run < runs; ++run) {
+        // libmodbus sets the line's attributes for its own reads: each master has the line to
+        // itself for its round.
+        if (!bench::OpenPort(sim, kPort, baud)) return 1;
+        ComPortNum = kPort;
+        ComConnected = 1;
         sim.clearRequestLog();
-        if (!SamplingPass() || SampleReads(sim).size() != size_t(l.blocks)) {
+        const bool passed = SamplingPass() && SampleReads(sim).size() == size_t(l.blocks);
+        Unlink();
+        if (!passed) {
           std::fprintf(stderr, "our pass failed\n");
           return 1;
         }
         ours.push_back(ReadSpanMs(SampleReads(sim)));
         ResetTextBox(MainPanel, MAIN_CONSOLE, "");
+        bench::TheirMaster master(sim, baud);
         sim.clearRequestLog();
         const auto start = Clock::now();
-        if (!LibmodbusRead(ctx, l.first, l.blocks * 100)) {
-          std::fprintf(stderr, "libmodbus's read failed: %s\n", modbus_strerror(errno));
+        if (!master || !TheirRead(master, l.first, l.blocks * 100)) {
+          std::fprintf(stderr, "libmodbus's read failed\n");
           return 1;
         }
         theirsWall.push_back(ms(Clock::now() - start));
         theirs.push_back(ReadSpanMs(SampleReads(sim)));
       }
-      modbus_close(ctx);
-      modbus_free(ctx);
-      Unlink();
       const Stats o = stats(ours), t = stats(theirs), w = stats(theirsWall);
       const double wireMs = wire * 1e3;
       std::printf("  %6ld baud, %-8s (%3d blocks): wire %8.1f ms | ours median %8.1f ms (%+.1f %%) max %8.1f |"
