@@ -47,6 +47,7 @@
 
 extern char** environ;
 int updateScope(int panel, int control, int event, void* data, int x, int y);
+int DataAcq_CB(int panel, int control, int event, void* data, int x, int y);
 
 namespace {
 
@@ -112,12 +113,34 @@ bool LoadPanels(int argc, char** argv, const fs::path& dir) {
 bool Link(drivesim::DriveSim& sim, long baud) { return bench::StartAndLink(sim, kPort, baud); }
 void Unlink() { bench::Unlink(kPort); }
 
-// One pass of the scope as the start toggle runs it, on this thread: set-up, recording, block
-// reads, decoding, plot. False when it failed.
-bool SamplingPass() {
+int PlotHandle() {
+  ScopeCaptureGuard guard(ScopeCaptureLock);
+  return ScopePlot1;  // a new one with every plot
+}
+
+// One pass of the scope as the program runs it: the start toggle's commit runs it on a pool
+// thread while this, the main thread, processes events and draws. Returns when the run has ended,
+// true when it plotted a new capture; `seen` gets the time this thread first saw the new traces
+// in the model (it looks every half millisecond), `drawn` the time they were drawn.
+bool SamplingPass(Clock::time_point* seen = nullptr, Clock::time_point* drawn = nullptr) {
   SetCtrlVal(ScopePanel, SCOPE_START, 1);
   SetCtrlVal(ScopePanel, SCOPE_CONTINUOUS, 0);
-  return DataSampling(nullptr) == 0;
+  const int before = PlotHandle();
+  DataAcq_CB(ScopePanel, SCOPE_START, EVENT_COMMIT, nullptr, 0, 0);
+  bool plotted = false;
+  auto look = [&] {
+    if (plotted || PlotHandle() == before) return;
+    plotted = true;
+    if (seen) *seen = Clock::now();
+    tvx::qtview::DrawNow();
+    if (drawn) *drawn = Clock::now();
+  };
+  while (Scope_SamplingRuns()) {
+    look();
+    DelayWithEventProcessing(0.0005);
+  }
+  look();
+  return plotted;
 }
 
 // The reads of the recorder's sample area in the drive's log.
@@ -140,13 +163,11 @@ int Draw(int argc, char** argv, int runs) {
   std::vector<double> plotted, drawn, graphOnly;
   for (int run = 0; run < runs; ++run) {
     sim.clearRequestLog();
-    if (!SamplingPass()) {
+    Clock::time_point returned, painted;
+    if (!SamplingPass(&returned, &painted)) {
       std::fprintf(stderr, "a sampling pass failed\n");
       return 1;
     }
-    const auto returned = Clock::now();
-    tvx::qtview::DrawNow();
-    const auto painted = Clock::now();
     const auto reads = SampleReads(sim);
     if (reads.size() != 160 || ScopePlotSamples != 2000) {
       std::fprintf(stderr, "expected 160 block reads and 2000 samples, saw %zu and %d\n", reads.size(), ScopePlotSamples);
@@ -167,7 +188,7 @@ int Draw(int argc, char** argv, int runs) {
   Unlink();
   const Stats p = stats(plotted), d = stats(drawn);
   std::printf("Scope capture of 2000 samples a channel (160 block reads), %d runs\n", runs);
-  std::printf("  last block's reply to traces plotted in the model   median %7.2f ms  max %7.2f ms\n", p.median, p.max);
+  std::printf("  last block's reply to new traces in the model, seen  median %7.2f ms  max %7.2f ms\n", p.median, p.max);
   std::printf("  last block's reply to traces drawn by the Qt view   median %7.2f ms  max %7.2f ms\n", d.median, d.max);
   const Stats g = stats(graphOnly);
   std::printf("  the capture plotted again and drawn, alone          median %7.2f ms  max %7.2f ms\n", g.median, g.max);
@@ -268,6 +289,12 @@ double ReadSpanMs(const std::vector<drivesim::LoggedRequest>& reads) {
   return ms(reads.back().replied - reads.front().at);
 }
 
+// Where the read's time went beyond the wire: the drive's share and the gaps between a reply and
+// the next request.
+bench::Breakdown BreakdownOfReads(const std::vector<drivesim::LoggedRequest>& reads, long baud) {
+  return bench::BreakdownOf(reads, reads.front().at, reads.back().replied, baud);
+}
+
 int Read(int argc, char** argv, int runs) {
   if (!LoadPanels(argc, argv, TORVEXA_SOURCE_DIR "/ui")) return 1;
   SetCtrlVal(ScopePanel, SCOPE_INTERVAL, static_cast<unsigned short>(1));
@@ -291,6 +318,7 @@ int Read(int argc, char** argv, int runs) {
       for (int offset = 0; offset < l.blocks * 100; offset += kRegsPerRead)
         wire += bench::ReadWireSeconds(std::min(kRegsPerRead, l.blocks * 100 - offset), baud);
       std::vector<double> ours, theirs, theirsWall;
+      std::vector<bench::Breakdown> ourRounds, theirRounds;
       for (int run = 0; run < runs; ++run) {
         // libmodbus sets the line's attributes for its own reads: each master has the line to
         // itself for its round.
@@ -305,6 +333,7 @@ int Read(int argc, char** argv, int runs) {
           return 1;
         }
         ours.push_back(ReadSpanMs(SampleReads(sim)));
+        ourRounds.push_back(BreakdownOfReads(SampleReads(sim), baud));
         ResetTextBox(MainPanel, MAIN_CONSOLE, "");
         bench::TheirMaster master(sim, baud);
         sim.clearRequestLog();
@@ -315,6 +344,7 @@ int Read(int argc, char** argv, int runs) {
         }
         theirsWall.push_back(ms(Clock::now() - start));
         theirs.push_back(ReadSpanMs(SampleReads(sim)));
+        theirRounds.push_back(BreakdownOfReads(SampleReads(sim), baud));
       }
       const Stats o = stats(ours), t = stats(theirs), w = stats(theirsWall);
       const double wireMs = wire * 1e3;
@@ -322,6 +352,8 @@ int Read(int argc, char** argv, int runs) {
                   " libmodbus median %8.1f ms (%+.1f %%) max %8.1f, its own clock %8.1f\n",
                   baud, l.name, l.blocks, wireMs, o.median, 100 * (o.median / wireMs - 1), o.max, t.median,
                   100 * (t.median / wireMs - 1), t.max, w.median);
+      bench::PrintBreakdown("ours", ourRounds, wire);
+      bench::PrintBreakdown("libmodbus", theirRounds, wire);
     }
   }
   return 0;
