@@ -200,16 +200,23 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
   bench::Unlink(kPort);
 
   const std::vector<drivesim::LoggedRequest> log = sim.requestLog();
-  std::vector<double> waits;
+  // Each wait is split at the end of the poller's exchanges before it: up to there the link was
+  // the poller's; after it, the time is the main thread's own way to the line (on a loaded
+  // machine mostly the wait for a processor).
+  std::vector<double> waits, waitsForPoller, waitsOwn;
   std::vector<long> othersBetween;  // monitor requests that reached the drive while one waited
   size_t probe = 0;
   long monitorSince = 0;
   int passesInCpuWindow = 0;
+  const drivesim::LoggedRequest* previous = nullptr;
   for (const drivesim::LoggedRequest& r : log) {
     if (r.first == kFirstRegister && r.at >= cpuFrom && r.at < cpuTo) ++passesInCpuWindow;
     if (probe < asked.size() && r.at >= asked[probe]) {
       if (r.first == kProbeRegister) {
+        const Clock::time_point linkFree = previous ? std::max(asked[probe], previous->replied) : asked[probe];
         waits.push_back(Seconds(r.at - asked[probe]));
+        waitsForPoller.push_back(Seconds(linkFree - asked[probe]));
+        waitsOwn.push_back(Seconds(r.at - linkFree));
         othersBetween.push_back(monitorSince);
         ++probe;
         monitorSince = 0;
@@ -217,6 +224,7 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
         ++monitorSince;
       }
     }
+    previous = &r;
   }
   const std::vector<double> ours = passesInLog(log, rows, polledUntil);
   if (waits.size() != asked.size() || ours.size() < 2 || passesInCpuWindow < 1)
@@ -249,9 +257,11 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
               passesInCpuWindow, Seconds(cpuTo - cpuFrom), Ms(theirCpu / theirPasses));
   std::printf("  waits of the program's threads  %8.1f a request; libmodbus %.1f (a reply is %d bytes)\n",
               double(waitsInWindow) / passesInCpuWindow / rows, double(theirWaits) / theirPasses / rows, 7);
-  std::printf("  main-thread request's wait for the link: median %.2f ms, max %.2f ms (one monitor exchange\n"
-              "  is %.2f ms on the wire); at most %ld monitor request(s) went first\n",
-              Ms(w.median), Ms(w.max), Ms(readWire(baud)),
+  const bench::Stats wp = bench::StatsOf(waitsForPoller), wo = bench::StatsOf(waitsOwn);
+  std::printf("  main-thread request, asked to frame at the drive: median %.2f ms, max %.2f ms; of it the\n"
+              "  poller's exchanges: median %.2f ms, max %.2f ms (one is %.2f ms on the wire); the rest: median\n"
+              "  %.2f ms, max %.2f ms; at most %ld monitor request(s) went first\n",
+              Ms(w.median), Ms(w.max), Ms(wp.median), Ms(wp.max), Ms(readWire(baud)), Ms(wo.median), Ms(wo.max),
               *std::max_element(othersBetween.begin(), othersBetween.end()));
   return true;
 }
