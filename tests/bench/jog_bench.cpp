@@ -1,9 +1,9 @@
 // A jog on the test panel in the real window (Qt's offscreen platform) against a drive that paces
 // its replies at 38,400 baud, with the line otherwise idle and while the live monitor polls 20
-// rows:
+// and 200 rows:
 //   - from the jog button's release to the stop frame's last byte at the drive, against that
-//     frame's own wire time, and how many monitor requests went out in between (one exchange
-//     in progress at most may delay the stop);
+//     frame's own wire time, split at the end of the exchange in progress at the release (the
+//     only one that may delay the stop), and how many monitor requests went out in between;
 //   - from the press to the motor moving.
 // Each is taken twice: from a real mouse event on the button (the window's share included), and
 // from the button's event raised on the model, which calls its callback at once.
@@ -42,7 +42,6 @@ using bench::Seconds;
 constexpr int kPort = 94;
 constexpr int kJogButton = SCOPE_MOTION_3;
 constexpr uint16_t kJogCommand = 3;
-constexpr int kMonitorRows = 20;
 constexpr int kFirstMonitorRegister = 2000;
 constexpr double kMovingRpm = 5;  // the speed feedback that counts as the motor moving
 
@@ -91,6 +90,9 @@ bool waitFor(Done done) {
 
 struct Jogs {
   std::vector<double> releaseToStop;   // to the stop frame's last byte at the drive
+  // The release-to-stop time split at the end of the exchange that held the line when the button
+  // was let go (0 when none did); the rest is the way from the release to the line.
+  std::vector<double> stopWaitForLine, stopOwnWay;
   std::vector<double> pressToCommand;  // to the jog command's last byte at the drive
   std::vector<double> pressToMoving;
   long mostMonitorRequests = 0;        // sent after the release, before the stop
@@ -108,7 +110,6 @@ bool jog(drivesim::DriveSim& sim, Route route, std::mt19937& random, Jogs* out) 
   out->pressToCommand.push_back(Seconds(command->at - pressed) + kWriteFrameWire);
 
   DelayWithEventProcessing(0.1 + double(random() % 200) / 1000);  // held a while
-  sim.clearRequestLog();
   const auto released = Clock::now();
   release(route);
   const drivesim::LoggedRequest* stop = nullptr;
@@ -120,8 +121,14 @@ bool jog(drivesim::DriveSim& sim, Route route, std::mt19937& random, Jogs* out) 
     return false;
   out->releaseToStop.push_back(Seconds(stop->at - released) + kWriteFrameWire);
   long monitor = 0;
-  for (const drivesim::LoggedRequest& r : log)
-    if (r.at >= released && r.at < stop->at && r.function == 0x03) ++monitor;
+  Clock::time_point lineFree = released;
+  for (const drivesim::LoggedRequest& r : log) {
+    if (&r == stop) break;
+    if (r.at >= released && r.function == 0x03) ++monitor;
+    lineFree = std::max(lineFree, r.replied);
+  }
+  out->stopWaitForLine.push_back(Seconds(lineFree - released));
+  out->stopOwnWay.push_back(Seconds(stop->at - lineFree) + kWriteFrameWire);
   out->mostMonitorRequests = std::max(out->mostMonitorRequests, monitor);
   // Back at standstill before the next jog.
   return waitFor([&] { return sim.reg(REG_RUN_STATE) == 0; });
@@ -157,16 +164,21 @@ int main(int argc, char** argv) {
 
   drivesim::DriveSim sim(bench::PacedDrive());
   if (!bench::StartAndLink(sim, kPort)) return 1;
-  std::vector<MonitorListRow> rows;
-  for (int r = 0; r < kMonitorRows; ++r) rows.push_back({uint16_t(kFirstMonitorRegister + r), "bench", "0-UInt16"});
-  MonitorReplaceRows(rows);
 
   std::printf("Jog (button %d, command %u), %d jogs a case, drive pacing at %ld baud; a monitor request\n"
               "is %.2f ms on the wire, a 06 write %.2f ms\n",
               kJogButton, kJogCommand, count, kBaud, Ms(bench::ReadWireSeconds(1)), Ms(kWriteFrameWire));
   std::mt19937 random(7);
-  for (bool polling : {false, true}) {
-    if (polling) StartMonitorPolling();
+  // No monitor, then the monitor polling 20 rows (the line busy about a quarter of the time) and
+  // 200 rows (about three quarters).
+  for (int monitorRows : {0, 20, MONITOR_MAX_ROWS}) {
+    Monitor_StopPolling();
+    if (monitorRows > 0) {
+      std::vector<MonitorListRow> rows;
+      for (int r = 0; r < monitorRows; ++r) rows.push_back({uint16_t(kFirstMonitorRegister + r), "bench", "0-UInt16"});
+      MonitorReplaceRows(rows);
+      StartMonitorPolling();
+    }
     for (Route route : {Route::Window, Route::Callback}) {
       Jogs jogs;
       for (int k = 0; k < count; ++k)
@@ -175,9 +187,13 @@ int main(int argc, char** argv) {
           Monitor_StopPolling();
           return 1;
         }
-      std::printf("  %s, %s\n", polling ? "monitor polling 20 rows" : "line otherwise idle",
+      char line[40] = "line otherwise idle";
+      if (monitorRows > 0) std::snprintf(line, sizeof line, "monitor polling %d rows", monitorRows);
+      std::printf("  %s, %s\n", line,
                   route == Route::Window ? "mouse event on the button" : "event raised on the model");
       report("release to stop's last byte", jogs.releaseToStop, kWriteFrameWire);
+      report("  of it the exchange on the line", jogs.stopWaitForLine, 0);
+      report("  the rest, and the stop's frame", jogs.stopOwnWay, 0);
       report("press to jog command's last byte", jogs.pressToCommand, kWriteFrameWire);
       report("press to motor moving", jogs.pressToMoving, 0);
       std::printf("    most monitor requests sent between a release and its stop: %ld\n", jogs.mostMonitorRequests);
