@@ -170,6 +170,10 @@ class QtView : public ui::View {
   void flush();
   // Deletes every window now; the view draws nothing more.
   void closeWindows();
+  // Main thread, about to wait for a device and back from the wait: a busy callback's changes
+  // are drawn while it waits for a reply rather than between a reply and its next request.
+  bool deviceWaitStarts();
+  void deviceWaitEnded();
   Screen& screen() { return screen_; }
 
  private:
@@ -187,6 +191,7 @@ class QtView : public ui::View {
   int drawing_ = 0;                     // > 0 while drawing: a person's actions wait
   int running_ = 0;                     // > 0 while a person's action runs
   double lastDraw_ = -1;
+  double lastDeviceDraw_ = -1;
   bool waitCursor_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/device_wait.h"
 #include "platform/qtview/internal.h"
 #include "platform/qtview/qtview.h"
 
@@ -88,8 +89,27 @@ void Redraw(int panel, int control) {
 QtView::QtView() { current = this; }
 
 QtView::~QtView() {
+  if (current == this) platform::ClearDeviceWaitHooks();
   if (QCoreApplication::instance() && !processEnding) closeWindows();
   if (current == this) current = nullptr;
+}
+
+// The hooks run on the main thread only (they are set for it), with this view current.
+bool QtView::deviceWaitStarts() {
+  // Drawn here, the changes of a callback that talks to a drive cost nothing: the main thread
+  // would only wait for the reply.
+  if (drawing_ || !bridge_ || Now() - lastDeviceDraw_ < kBusyDrawInterval) return false;
+  for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);
+  if (pending_.empty()) return false;
+  flush();
+  lastDeviceDraw_ = lastDraw_;
+  return true;
+}
+
+void QtView::deviceWaitEnded() {
+  // A reply has come: what the callback changes next is drawn during its next wait, not in the
+  // gap before its next request, unless it keeps working for a whole interval without one.
+  if (!drawing_) lastDraw_ = Now();
 }
 
 bool QtView::Start(int argc, char** argv) {
@@ -126,6 +146,11 @@ bool QtView::Start(int argc, char** argv) {
   if (font.pointSizeF() < 9) font.setPointSizeF(9);
   QApplication::setFont(font);
   if (!bridge_) bridge_ = new QObject;
+  platform::SetDeviceWaitHooks(
+      std::this_thread::get_id(), [] { return current && current->deviceWaitStarts(); },
+      [] {
+        if (current) current->deviceWaitEnded();
+      });
   // Changes made before the start are drawn at the first turn of the loop; taking them lets the
   // model wake the view for the next ones.
   for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/device_wait.h"
 #include "platform/serialports.h"
 
 namespace {
@@ -106,16 +107,24 @@ int openErrorFor(int err) {
 }
 
 // Waits until fd is ready for `events` or the deadline passes. Returns 1 when ready, 0 on
-// time-out, RS232_ERR_NOT_OPEN when the port was closed meanwhile.
-int waitFor(const Port& p, short events, Clock::time_point deadline) {
+// time-out, RS232_ERR_NOT_OPEN when the port was closed meanwhile. The time the user interface
+// spends drawing at the start of a wait is added to the deadline: it is not the device's time.
+int waitFor(const Port& p, short events, Clock::time_point& deadline) {
   for (;;) {
     if (p.closed) return RS232_ERR_NOT_OPEN;
-    auto left = deadline - Clock::now();
+    auto now = Clock::now();
+    if (tvx::platform::DeviceWaitStarts()) {
+      const auto drawn = Clock::now();
+      deadline += drawn - now;
+      now = drawn;
+    }
+    auto left = deadline - now;
     if (left <= Clock::duration::zero()) return 0;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     pollfd fds[2] = {{p.fd, events, 0}, {p.wakeFd, POLLIN, 0}};
     int r = ::ppoll(fds, 2, &ts, nullptr);
+    tvx::platform::DeviceWaitEnded();
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return RS232_ERR_SYSTEM;
     if (fds[1].revents) return RS232_ERR_NOT_OPEN;

@@ -1,7 +1,8 @@
 // The parameter panel in the real window (Qt's offscreen platform): the rebuild of the largest
 // group's table, and the toolbar's parameter button through the read of the whole set to the
 // drawn table, against a drive that paces its replies at 38,400 baud. The read's wire time, and
-// libmodbus's master reading the same blocks from the same drive in the same run, stand beside it.
+// libmodbus's master reading the same blocks from the same drive in the same run, stand beside it,
+// with where the time beyond the wire went, request by request, from the drive's request log.
 //
 //   QT_QPA_PLATFORM=offscreen build/release/tests/bench/params_bench [runs]
 #include <algorithm>
@@ -59,18 +60,32 @@ int largestGroup(int* rows) {
   return best;
 }
 
-std::vector<double> libmodbusReadAll(const drivesim::DriveSim& sim, int runs) {
-  std::vector<double> out;
+// One read of the whole set by libmodbus's master, opened for the round and closed after it (it
+// sets the line's terminal attributes for its own reads); seconds, or -1 on a failure.
+double libmodbusReadAll(const drivesim::DriveSim& sim, Clock::time_point* start, Clock::time_point* end,
+                        double* cpu) {
   bench::TheirMaster master(sim);
-  if (!master) return out;
+  if (!master) return -1;
   uint16_t words[kRegsPerRead];
-  for (int run = 0; run < runs; ++run) {
-    const auto start = Clock::now();
-    for (int first = 0; first < PARAM_REG_COUNT; first += kRegsPerRead)
-      if (!master.read(first, std::min(kRegsPerRead, PARAM_REG_COUNT - first), words)) return {};
-    out.push_back(Since(start));
+  *start = Clock::now();
+  *cpu = bench::CpuSeconds();
+  for (int first = 0; first < PARAM_REG_COUNT; first += kRegsPerRead)
+    if (!master.read(first, std::min(kRegsPerRead, PARAM_REG_COUNT - first), words)) return -1;
+  *cpu = bench::CpuSeconds() - *cpu;
+  *end = Clock::now();
+  return bench::Seconds(*end - *start);
+}
+
+// The median of each gap between a reply and the next request over the rounds, in us.
+void printGaps(const char* who, const std::vector<bench::Breakdown>& rounds) {
+  std::printf("  %-10s each gap, us:", who);
+  for (size_t k = 0; k < rounds.front().gapList.size(); ++k) {
+    std::vector<double> gap;
+    for (const bench::Breakdown& b : rounds)
+      if (k < b.gapList.size()) gap.push_back(b.gapList[k]);
+    std::printf(" %5.0f", bench::Median(gap) * 1e6);
   }
-  return out;
+  std::printf("\n");
 }
 
 }  // namespace
@@ -121,32 +136,59 @@ int main(int argc, char** argv) {
               Ms(wire), kBaud);
 
   // The toolbar's button, shown group the largest: read-all, rebuild, panel shown, all drawn.
+  // Then the read alone, then libmodbus's master reading the same blocks: the three alternate, so
+  // that a change in the machine's load falls on all of them.
   SetCtrlIndex(ParaPanel, PARA_TREE, largest);
-  std::vector<double> press, readAlone;
+  std::vector<double> press, readAlone, readCpu, theirs, theirsCpu;
+  std::vector<bench::Breakdown> pressWhere, readWhere, theirsWhere;
   for (int run = 0; run < runs; ++run) {
     HidePanel(ParaPanel);
     tvx::qtview::DrawNow();
-    const auto start = Clock::now();
+    sim.clearRequestLog();
+    auto start = Clock::now();
     SubFucCB(MainPanel, MAIN_TB_PARAMS, EVENT_COMMIT, nullptr, 0, 0);
     tvx::qtview::DrawNow();
-    press.push_back(Since(start));
-    const auto readStart = Clock::now();
+    auto end = Clock::now();
+    press.push_back(bench::Seconds(end - start));
+    pressWhere.push_back(bench::BreakdownOf(sim.requestLog(), start, end));
+
+    sim.clearRequestLog();
+    start = Clock::now();
+    const double cpu = bench::CpuSeconds();
     if (ReadAllRegFromDRV() != 0) {
       std::fprintf(stderr, "a read failed\n");
       return 1;
     }
-    readAlone.push_back(Since(readStart));
+    readCpu.push_back(bench::CpuSeconds() - cpu);
+    end = Clock::now();
+    readAlone.push_back(bench::Seconds(end - start));
+    readWhere.push_back(bench::BreakdownOf(sim.requestLog(), start, end));
     ResetTextBox(MainPanel, MAIN_CONSOLE, "");  // the console's lines grow with every run
+
+    sim.clearRequestLog();
+    double theirCpu = 0;
+    const double t = libmodbusReadAll(sim, &start, &end, &theirCpu);
+    if (t < 0) {
+      std::fprintf(stderr, "libmodbus's read failed\n");
+      return 1;
+    }
+    theirs.push_back(t);
+    theirsCpu.push_back(theirCpu);
+    theirsWhere.push_back(bench::BreakdownOf(sim.requestLog(), start, end));
   }
   bench::Unlink(kPort);
   bench::PrintTimes("toolbar press to drawn table", press, wire);
   bench::PrintTimes("ReadAllRegFromDRV alone (pop-up, trace)", readAlone, wire);
-  const std::vector<double> theirs = libmodbusReadAll(sim, runs);
-  if (theirs.empty()) {
-    std::fprintf(stderr, "libmodbus's read failed\n");
-    return 1;
-  }
   bench::PrintTimes("libmodbus, the same 11 reads", theirs, wire);
   std::printf("  press / libmodbus read (medians) %.3f\n", bench::StatsOf(press).median / bench::StatsOf(theirs).median);
+  std::printf("  processor time of the main thread: our read %.1f ms, libmodbus's %.1f ms\n",
+              bench::Median(readCpu) * 1e3, bench::Median(theirsCpu) * 1e3);
+  std::printf("  where the time beyond the wire went:\n");
+  bench::PrintBreakdown("press", pressWhere, wire);
+  bench::PrintBreakdown("read", readWhere, wire);
+  bench::PrintBreakdown("libmodbus", theirsWhere, wire);
+  printGaps("press", pressWhere);
+  printGaps("read", readWhere);
+  printGaps("libmodbus", theirsWhere);
   return 0;
 }

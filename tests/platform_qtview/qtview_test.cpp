@@ -34,7 +34,10 @@
 
 #include "platform/qtview/qtview.h"
 #include "platform/ui/view.h"
+#include "platform/rs232.h"
 #include "platform/userint.h"
+#include "tests/support/drive_port.h"
+#include "tools/drivesim/drivesim.h"
 
 namespace {
 
@@ -279,6 +282,24 @@ TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   InsertTextBoxLine(panel_, 6, 0, "reading block 1");
   EXPECT_EQ(widget<QPlainTextEdit>(panel_, 6)->toPlainText(), "reading block 1");
+}
+
+TEST_F(QtViewTest, ABusyMainThreadDrawsWhileItWaitsForAReply) {
+  // A callback reading from a drive: it writes its request, notes it in the console and waits
+  // for the reply without returning to the event loop. The line is drawn during that wait
+  // rather than in the gap after the reply, where drawing would delay the next request.
+  constexpr int kPort = 43;
+  drivesim::DriveSim sim;
+  ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
+  sim.inject({drivesim::FaultKind::LateBytes, 1, 200});
+  const unsigned char readOne[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+  ASSERT_EQ(ComWrt(kPort, readOne, 8), 8);
+  tvx::qtview::DrawNow();
+  InsertTextBoxLine(panel_, 6, 0, "request sent");
+  unsigned char reply[7] = {};
+  EXPECT_EQ(ComRd(kPort, reply, 7), 7);
+  EXPECT_EQ(widget<QPlainTextEdit>(panel_, 6)->toPlainText(), "request sent");
+  CloseCom(kPort);
 }
 
 TEST_F(QtViewTest, ClickingAButtonCallsItsCallbackWithCommit) {

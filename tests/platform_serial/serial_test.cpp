@@ -3,12 +3,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/device_wait.h"
 #include "platform/rs232.h"
 #include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"
@@ -86,6 +88,43 @@ TEST_F(SerialOnPty, CloseFromAnotherThreadEndsAWaitingRead) {
   EXPECT_EQ(CloseCom(kPort), 0);
   reader.join();
   EXPECT_EQ(result, RS232_ERR_NOT_OPEN);
+}
+
+// The user interface draws at the start of its main thread's waits; the time that takes is not
+// the device's, so it must not use up the reply's time-out.
+std::atomic<int> waitsStarted{0}, waitsEnded{0};
+
+TEST_F(SerialOnPty, AWaitsDrawingTimeIsNotCountedAgainstTheReplyAndOnlyItsThreadDraws) {
+  waitsStarted = 0;
+  waitsEnded = 0;
+  tvx::platform::SetDeviceWaitHooks(
+      std::this_thread::get_id(),
+      [] {
+        // Far longer than the time-out below: counted against it, the reply would time out.
+        if (waitsStarted++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        return true;
+      },
+      [] { ++waitsEnded; });
+  ASSERT_EQ(SetComTime(kPort, 0.5), 0);
+  sim.inject({FaultKind::LateBytes, 1, 200});
+  ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+  unsigned char reply[7] = {};
+  EXPECT_EQ(ComRd(kPort, reply, 7), 7);
+  EXPECT_GE(waitsStarted, 1);
+  EXPECT_GE(waitsEnded, 1);
+
+  // Another thread's waits pass the hooks by.
+  const int started = waitsStarted, ended = waitsEnded;
+  int got = 0;
+  std::thread worker([&] {
+    sim.inject({FaultKind::LateBytes, 1, 100});
+    if (ComWrt(kPort, kReadOne, 8) == 8) got = ComRd(kPort, reply, 7);
+  });
+  worker.join();
+  tvx::platform::ClearDeviceWaitHooks();
+  EXPECT_EQ(got, 7);
+  EXPECT_EQ(waitsStarted, started);
+  EXPECT_EQ(waitsEnded, ended);
 }
 
 TEST_F(SerialOnPty, DeviceOpenOnOnePortIsInUseForAnother) {
