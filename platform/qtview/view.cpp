@@ -301,21 +301,16 @@ bool namesAnError(const ui::PopupRequest& r) {
   return false;
 }
 
-// Whether a text is Chinese: it holds characters of the CJK ideograph blocks.
-bool isChinese(const QString& text) {
-  for (QChar c : text)
-    if (c.script() == QChar::Script_Han) return true;
-  return false;
-}
-
-// Qt's own texts (standard buttons, the file dialog) in the language of the pop-up: Chinese when
-// the program speaks Chinese in it. Installed for the life of the dialog.
+// Qt's own texts (standard buttons, the file dialog) in the language of the program's panels,
+// which a message's text need not share (some are fixed Chinese texts whatever the language).
+// Installed for the life of the dialog; Qt's own texts are English without one.
 class StandardTexts {
  public:
   explicit StandardTexts(const ui::PopupRequest& r) {
-    if (!isChinese(Utf8(r.title) + Utf8(r.text))) return;
+    if (r.language.empty() || r.language.rfind("en", 0) == 0) return;
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (translator_.load(QStringLiteral("qtbase_zh_CN"), dir)) QCoreApplication::installTranslator(&translator_);
+    if (translator_.load(QStringLiteral("qtbase_") + Utf8(r.language), dir))
+      QCoreApplication::installTranslator(&translator_);
   }
   ~StandardTexts() {
     if (!translator_.isEmpty()) QCoreApplication::removeTranslator(&translator_);

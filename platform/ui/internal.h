@@ -37,6 +37,9 @@ struct State {
   std::vector<int> popupStack;
   int nextCtrlMenuItem = 1;
   int activePanel = 0;
+  // The language the panels speak: their panel file's, until a language file has been applied.
+  std::string textLanguage;
+  bool languageFileApplied = false;
 };
 
 State& state();
@@ -98,6 +101,7 @@ struct LoadedPanel {
   std::unique_ptr<Panel> panel;
   std::vector<std::unique_ptr<Panel>> pages;   // tab pages, parent set to the panel's handle
   std::unique_ptr<MenuBar> menuBar;
+  std::string language;   // the language of the file's own texts, empty when it does not say
 };
 int readPanelFile(const std::string& path, int resourceNumber, LoadedPanel* out, std::string* detail);
 

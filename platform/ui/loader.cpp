@@ -357,6 +357,7 @@ int readPanelFile(const std::string& path, int resourceNumber, LoadedPanel* out,
     }
   std::string where = "panel " + std::to_string(resourceNumber);
   if (!pn) return r.fail(UIE_PANEL_NOT_FOUND, where, "not in the file");
+  out->language = root.attribute("language").as_string();
   where += std::string(" (") + pn.attribute("name").as_string() + ")";
   auto p = std::make_unique<Panel>();
   p->resourceNumber = resourceNumber;

@@ -62,6 +62,13 @@ void localizeControl(const Texts& texts, Control& c) {
     lookup(texts, name + "#" + std::to_string(k), &c.treeColumnTitles[k]);
 }
 
+// The language files hold the English texts; once one is applied, the program speaks English and
+// a panel loaded later (and localised after) does not change that back.
+void nowSpeaksTheLanguageFiles(State& s) {
+  s.languageFileApplied = true;
+  s.textLanguage = "en";
+}
+
 }  // namespace
 
 int LocalizePanel(int panel, const char* languageFile) {
@@ -69,6 +76,7 @@ int LocalizePanel(int panel, const char* languageFile) {
   if (int rc = readTexts(languageFile, &texts); rc < 0) return rc;
   Lock l;
   if (!l.s.panels.count(panel)) return UIE_BAD_PANEL_HANDLE;
+  nowSpeaksTheLanguageFiles(l.s);
   // The panel and everything inside it, in load order (children are loaded after their parent).
   std::vector<int> family{panel};
   for (int h : l.s.loadOrder)
@@ -96,6 +104,7 @@ int LocalizeMenuBar(int menuBar, const char* languageFile) {
   Lock l;
   auto it = l.s.menuBars.find(menuBar);
   if (it == l.s.menuBars.end()) return UIE_BAD_MENU_BAR;
+  nowSpeaksTheLanguageFiles(l.s);
   for (Menu& m : it->second->menus) {
     lookup(texts, m.constantName, &m.label);
     for (MenuItem& item : m.items)

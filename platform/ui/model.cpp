@@ -187,6 +187,8 @@ void ResetModel() {
   s.waitCursor = 0;
   s.popupStack.clear();
   s.nextCtrlMenuItem = 1;
+  s.textLanguage.clear();
+  s.languageFileApplied = false;
 }
 
 std::vector<Change> TakeChanges() {

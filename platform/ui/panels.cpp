@@ -158,6 +158,7 @@ int LoadPanel(int parentPanel, const char* fileName, int resourceNumber) {
   const double now = view()->Now();
   Lock l;
   State& s = l.s;
+  if (!loaded.language.empty() && !s.languageFileApplied) s.textLanguage = loaded.language;
   const int handle = s.nextPanel++;
   Panel& p = *loaded.panel;
   p.handle = handle;

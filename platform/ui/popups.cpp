@@ -12,7 +12,11 @@ using namespace tvx::ui::detail;
 namespace {
 
 // The view answers on the main thread; a worker's request is carried there and waited for.
-PopupAnswer ask(const PopupRequest& request) {
+PopupAnswer ask(PopupRequest request) {
+  {
+    Lock l;
+    request.language = l.s.textLanguage;
+  }
   View* v = view();
   if (v->PopupsFromAnyThread() || actsAsMainThread()) return v->ShowPopup(request);
   auto answer = std::make_shared<std::promise<PopupAnswer>>();

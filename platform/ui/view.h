@@ -35,6 +35,9 @@ struct PopupRequest {
   Kind kind = Kind::Message;
   std::string title;
   std::string text;
+  // The language of the program's panels ("zh_CN", "en"; empty when unknown): the view's own
+  // texts (standard buttons, the file dialog) follow it, whatever the language of `text`.
+  std::string language;
   // File dialogs only.
   std::string defaultDirectory;
   std::string defaultFileSpec;

@@ -496,10 +496,12 @@ TEST_F(QtViewTest, YesNoQuestionIsAModalDialogThatReturnsTheAnswer) {
   }
 }
 
-// Errors show the error icon, questions the question icon; a pop-up in Chinese has Qt's own
-// buttons in Chinese too.
-TEST_F(QtViewTest, PopUpsShowTheirKindsIconAndSpeakTheirLanguage) {
+// Errors show the error icon, questions the question icon. Qt's own buttons speak the language of
+// the program's panels, not the message's: some messages are fixed Chinese texts in every language.
+TEST_F(QtViewTest, PopUpsShowTheirKindsIconAndSpeakThePanelsLanguage) {
+  enum Panels { FileInEnglish, FileInChinese, LanguageFileApplied };
   struct Case {
+    Panels panels;
     bool question;
     const char* title;
     const char* text;
@@ -507,14 +509,29 @@ TEST_F(QtViewTest, PopUpsShowTheirKindsIconAndSpeakTheirLanguage) {
     const char* button;   // the text of the button clicked
   };
   const Case cases[] = {
-      {false, "ERROR", "Failed to launch executable!", QMessageBox::Critical, "OK"},
-      {false, "Inifile", "Error reading Inifile", QMessageBox::Critical, "OK"},
-      {false, "Note", "The file was saved.", QMessageBox::Information, "OK"},
-      {false, "参数", "参数文件读取失败", QMessageBox::Critical, "确定"},
-      {true, "Reset", "Reset the drive?", QMessageBox::Question, "Yes"},
-      {true, "复位", "确定要复位驱动器吗？", QMessageBox::Question, "是"},
+      {FileInEnglish, false, "ERROR", "Failed to launch executable!", QMessageBox::Critical, "OK"},
+      {FileInEnglish, false, "Note", "The file was saved.", QMessageBox::Information, "OK"},
+      {FileInEnglish, false, "参数", "参数文件读取失败", QMessageBox::Critical, "OK"},
+      {FileInEnglish, true, "Reset", "Reset the drive?", QMessageBox::Question, "Yes"},
+      {FileInChinese, false, "Inifile", "Error reading Inifile", QMessageBox::Critical, "确定"},
+      {FileInChinese, true, "复位", "确定要复位驱动器吗？", QMessageBox::Question, "是"},
+      {LanguageFileApplied, false, "提示！", "表格中已存在该项", QMessageBox::Information, "OK"},
+      {LanguageFileApplied, true, "复位", "确定要复位驱动器吗？", QMessageBox::Question, "Yes"},
   };
+  std::ofstream(dir_ / "chinese.uir") << R"(<panelfile language="zh_CN">
+      <panel number="1" name="Z" title="中文面板" width="100" height="60"/></panelfile>)";
+  std::ofstream(dir_ / "english.lwl") << "Z = English panel\n";
+  Panels now = FileInEnglish;
   for (const Case& c : cases) {
+    if (c.panels == FileInChinese && now == FileInEnglish) {
+      ASSERT_GT(LoadPanel(0, "chinese.uir", 1), 0) << GetLastPanelFileError();
+    }
+    // A panel loaded from the Chinese file after the language file keeps the language file's.
+    if (c.panels == LanguageFileApplied && now != LanguageFileApplied) {
+      ASSERT_EQ(LocalizePanel(panel_, "english.lwl"), 0);
+      ASSERT_GT(LoadPanel(0, "chinese.uir", 1), 0);
+    }
+    now = c.panels;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     bool clicked = false;
