@@ -66,6 +66,16 @@ const ComSetting* comSettingOf(int control) {
   return nullptr;
 }
 
+// The system's installation language as a Windows language code; false when it cannot be read.
+bool installLanguage(int* id) {
+  const char* code = ReadInstallLanguage();
+  char* end = nullptr;
+  long value = code ? std::strtol(code, &end, 16) : 0;
+  if (!code || std::strlen(code) != 4 || *end != '\0') return false;
+  *id = int(value);
+  return true;
+}
+
 bool isChinese(int langId) { return langId == 1028 || langId == LANGID_CN || langId == 3076; }
 
 void checkLanguageMenu(bool chinese) {
@@ -150,14 +160,28 @@ void applyLanguageSection() {
 }  // namespace
 
 int ReadSysLangID() {
-  const char* code = ReadInstallLanguage();
-  char* end = nullptr;
-  long value = code ? std::strtol(code, &end, 16) : 0;
-  if (!code || std::strlen(code) != 4 || *end != '\0') {
+  int id = 0;
+  if (!installLanguage(&id)) {
     InsertTextBoxLineAnsi(MainPanel, MAIN_CONSOLE, 0, GetGeneralErrorStringAnsi(UTIL_ERR_BAD_ARGUMENT));
     return LANGID_EN;
   }
-  return int(value);
+  return id;
+}
+
+// The splash is up long before the settings are applied: it is given the language the settings
+// will choose, read from the file without applying or keeping anything. Whatever goes wrong here
+// is reported when the settings are read.
+void LocalizeSplashPanel(int splash) {
+  int lang = 0;
+  bool fromFile = false;
+  if (FileExistsAnsi(INI_FILE, nullptr)) {
+    if (IniSettings* ini = Ini_New(0)) {
+      fromFile = Ini_ReadFromFileAnsi(ini, INI_FILE) == 0 && Ini_GetIntAnsi(ini, kLanguage, kLang, &lang) == 1;
+      Ini_Dispose(ini);
+    }
+  }
+  if (!fromFile && !installLanguage(&lang)) lang = LANGID_EN;
+  if (!isChinese(lang)) LocalizePanelAnsi(splash, LWL_FILE_EN);
 }
 
 int UpdateUIR() {

@@ -26,6 +26,8 @@ int ReadIniFile();
 int UpdateUIR();
 // The system's installation language as a Windows language code (1033, 2052, 1028, 3076).
 int ReadSysLangID();
+// Gives the splash, shown before the settings are read, the texts of the language they choose.
+void LocalizeSplashPanel(int splash);
 
 // Callbacks bound by the panel file.
 int panelCB(int panel, int event, void* callbackData, int eventData1, int eventData2);

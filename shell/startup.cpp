@@ -136,6 +136,7 @@ int ShellMain(int argc, char** argv) {
   SetPanelAttributeAnsi(SplashPanel, ATTR_FRAME_STYLE, kSplashFrameStyle);
   SetPanelAttributeAnsi(SplashPanel, ATTR_SIZABLE, 0);
   SetPanelAttributeAnsi(SplashPanel, ATTR_FLOATING, 1);
+  LocalizeSplashPanel(SplashPanel);
   DisplayPanel(SplashPanel);
 
   step(StartupStep::PresetFirmwareVersion);
@@ -179,9 +180,11 @@ int ShellMain(int argc, char** argv) {
   step(StartupStep::ReadSettings);
   ReadIniFile();
 
+  // Dimmed before it is shown: a window is drawn the moment it is shown, and its first frame
+  // must not offer controls that cannot be used yet.
   step(StartupStep::ShowMainDimmed);
-  DisplayPanel(MainPanel);
   SetPanelAttributeAnsi(MainPanel, ATTR_DIMMED, 1);
+  DisplayPanel(MainPanel);
 
   step(StartupStep::InitParaLanguage);
   InitParaLang();

@@ -17,10 +17,18 @@
 
 namespace {
 
-// Remembers every widget that received a paint event.
+QWidget* veilOf(int panel) {
+  QWidget* window = tvx::qtview::WindowOf(panel);
+  return window ? window->findChild<QWidget*>(QStringLiteral("torvexaDimVeil")) : nullptr;
+}
+
+// Remembers every widget that received a paint event, and whether the main window, while it is
+// watched, was ever painted without its veil (a frame that offers controls not usable yet).
 class PaintLog : public QObject {
  public:
   QSet<QObject*> painted;
+  QWidget* watchedMain = nullptr;
+  bool mainPaintedUnveiled = false;
   bool paintedIn(const QWidget* window) const {
     for (QObject* o : painted)
       if (auto* w = qobject_cast<QWidget*>(o); w && (w == window || window->isAncestorOf(w))) return true;
@@ -29,7 +37,13 @@ class PaintLog : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted.insert(o);
+    if (e->type() != QEvent::Paint) return false;
+    painted.insert(o);
+    auto* w = qobject_cast<QWidget*>(o);
+    if (watchedMain && w && (w == watchedMain || watchedMain->isAncestorOf(w))) {
+      QWidget* veil = veilOf(MainPanel);
+      if (!veil || veil->isHidden()) mainPaintedUnveiled = true;
+    }
     return false;
   }
 };
@@ -44,15 +58,11 @@ struct LateStep {
 struct Seen {
   PaintLog log;
   bool splashShownAtOnce = false, splashPaintedAtOnce = false;
+  std::string splashText;
   QPoint splashOffset{999, 999};   // from the screen's centre
   std::vector<LateStep> late;
   bool splashGone = false, mainUsable = false, veilGone = false;
 };
-
-QWidget* veilOf(int panel) {
-  QWidget* window = tvx::qtview::WindowOf(panel);
-  return window ? window->findChild<QWidget*>(QStringLiteral("torvexaDimVeil")) : nullptr;
-}
 
 void whenRunning(void* data) {
   Seen& s = *static_cast<Seen*>(data);
@@ -77,6 +87,14 @@ void observe(StartupStep step, void* data) {
         s.splashPaintedAtOnce = s.log.paintedIn(splash);
         s.splashOffset = splash->geometry().center() - QGuiApplication::primaryScreen()->geometry().center();
       }
+      {
+        char text[256] = "";
+        GetCtrlVal(SplashPanel, SPLASH_TEXT, text);
+        s.splashText = text;
+      }
+      return;
+    case StartupStep::ShowMainDimmed:
+      s.log.watchedMain = tvx::qtview::WindowOf(MainPanel);
       return;
     case StartupStep::InitParaLanguage:
     case StartupStep::InitWindow:
@@ -91,6 +109,7 @@ void observe(StartupStep step, void* data) {
                         veil && veil->isVisible(), veil && s.log.painted.contains(veil), main ? main->width() : 0});
       // Painted anew at the window's own size before the steps that process no events.
       if (step == StartupStep::InitWindow) s.log.painted.clear();
+      if (step == StartupStep::Ready) s.log.watchedMain = nullptr;
       return;
     }
     case StartupStep::RunEventLoop:
@@ -104,29 +123,37 @@ void observe(StartupStep step, void* data) {
 
 class StartupScreens : public ScreensTest {};
 
-TEST_F(StartupScreens, SplashIsPaintedCentredAndTheMainWindowVeiledUntilReady) {
-  std::ofstream(work / "Torvexa.ini") << "[Language]\nLang = 1033\n";
-  Seen s;
-  ASSERT_EQ(RunProgramInQt(observe, &s), 0);
+// In both languages, the splash speaks the language the settings file chooses, though it is shown
+// before the settings are applied.
+TEST_F(StartupScreens, SplashIsPaintedCentredInTheChosenLanguageAndTheMainWindowVeiledUntilReady) {
+  for (const auto& [lang, splashText] : {std::pair{"1033", "AC servo drive commissioning tool"},
+                                         std::pair{"2052", "交流伺服驱动器调试软件"}}) {
+    SCOPED_TRACE(lang);
+    std::ofstream(work / "Torvexa.ini") << "[Language]\nLang = " << lang << "\n";
+    Seen s;
+    ASSERT_EQ(RunProgramInQt(observe, &s), 0);
 
-  EXPECT_TRUE(s.splashShownAtOnce) << "the splash is on the screen when its step ends";
-  EXPECT_TRUE(s.splashPaintedAtOnce) << "the splash is painted before the start-up goes on";
-  EXPECT_LE(s.splashOffset.manhattanLength(), 2) << s.splashOffset.x() << ", " << s.splashOffset.y();
-  ASSERT_EQ(s.late.size(), 5u);
-  for (const LateStep& l : s.late) {
-    SCOPED_TRACE(int(l.step));
-    EXPECT_TRUE(l.splashShown);
-    EXPECT_TRUE(l.mainShown);
-    EXPECT_TRUE(l.mainDimmed);
-    EXPECT_TRUE(l.veilShown);
-    EXPECT_TRUE(l.veilPainted) << "the veiled window is on the screen before the late steps run";
+    EXPECT_EQ(s.splashText, splashText);
+    EXPECT_FALSE(s.log.mainPaintedUnveiled) << "the main window was painted usable before it was ready";
+    EXPECT_TRUE(s.splashShownAtOnce) << "the splash is on the screen when its step ends";
+    EXPECT_TRUE(s.splashPaintedAtOnce) << "the splash is painted before the start-up goes on";
+    EXPECT_LE(s.splashOffset.manhattanLength(), 2) << s.splashOffset.x() << ", " << s.splashOffset.y();
+    ASSERT_EQ(s.late.size(), 5u);
+    for (const LateStep& l : s.late) {
+      SCOPED_TRACE(int(l.step));
+      EXPECT_TRUE(l.splashShown);
+      EXPECT_TRUE(l.mainShown);
+      EXPECT_TRUE(l.mainDimmed);
+      EXPECT_TRUE(l.veilShown);
+      EXPECT_TRUE(l.veilPainted) << "the veiled window is on the screen before the late steps run";
+    }
+    // From the dictionary on, the window has the size the screen gives it (1920 less 60).
+    EXPECT_EQ(s.late[2].mainWidth, 1860);
+    EXPECT_EQ(s.late[3].mainWidth, 1860);
+    EXPECT_TRUE(s.splashGone);
+    EXPECT_TRUE(s.mainUsable);
+    EXPECT_TRUE(s.veilGone);
   }
-  // From the dictionary on, the window has the size the screen gives it (1920 less 60).
-  EXPECT_EQ(s.late[2].mainWidth, 1860);
-  EXPECT_EQ(s.late[3].mainWidth, 1860);
-  EXPECT_TRUE(s.splashGone);
-  EXPECT_TRUE(s.mainUsable);
-  EXPECT_TRUE(s.veilGone);
 }
 
 }  // namespace
