@@ -219,15 +219,21 @@ int MonitorTable(int panel, int control, int event, void*, int eventData1, int e
 }
 TORVEXA_CALLBACK(MonitorTable);
 
+namespace {
+
+void closeMonitor() {
+  MonitorStopFlag = 1;
+  ShowMonitorRunning(false);
+  SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 0);
+  HidePanel(MonitorPanel);
+}
+
+}  // namespace
+
 int Monitor_ButtonClick(int panel, int control, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
   switch (control) {
-    case MONITOR_CLOSE:
-      MonitorStopFlag = 1;
-      ShowMonitorRunning(false);
-      SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 0);
-      HidePanel(MonitorPanel);
-      break;
+    case MONITOR_CLOSE: closeMonitor(); break;
     case MONITOR_STOP:
       MonitorStopFlag = 1;
       ShowMonitorRunning(false);
@@ -254,3 +260,17 @@ int QuitCallback(int panel, int, int event, void*, int, int) {
   return 0;
 }
 TORVEXA_CALLBACK(QuitCallback);
+
+// The close box and Escape do what the Close buttons do: the monitor's stops polling as it hides,
+// a dialog's hides the dialog.
+int MonitorPanelCB(int, int event, void*, int, int) {
+  if (event == EVENT_CLOSE) closeMonitor();
+  return 0;
+}
+TORVEXA_CALLBACK(MonitorPanelCB);
+
+int MonitorDialogCB(int panel, int event, void*, int, int) {
+  if (event == EVENT_CLOSE) HidePanel(panel);
+  return 0;
+}
+TORVEXA_CALLBACK(MonitorDialogCB);

@@ -1,5 +1,7 @@
 // The live monitor's table as a person and the other panels change it: the Add and Delete
 // dialogs, the shared append with its 200-row limit, and the value format of the context menu.
+#include <tuple>
+
 #include "monitor_fixture.h"
 #include "params/pa_table.h"
 
@@ -35,6 +37,53 @@ TEST_F(MonitorTable, ContextMenuOpensTheDialogsAndTheirCloseButtonsHideThem) {
   hl::Press(MonitorDeletePanel, MONDEL_QUIT);
   GetPanelAttribute(MonitorDeletePanel, ATTR_VISIBLE, &visible);
   EXPECT_EQ(visible, 0);
+}
+
+bool shown(int panel) {
+  int visible = 0;
+  GetPanelAttribute(panel, ATTR_VISIBLE, &visible);
+  return visible == 1;
+}
+
+// The Close button, the close box and Escape each close a dialog alone; on the monitor itself the
+// close box and Escape also stop the polling, as its Close button does.
+TEST_F(MonitorTable, CloseButtonCloseBoxAndEscapeCloseTheDialogsAndTheMonitor) {
+  struct Way {
+    const char* name;
+    int (*close)(int panel, int closeButton);
+  };
+  const Way ways[] = {
+      {"Close button", [](int panel, int button) { return hl::Press(panel, button); }},
+      {"close box", [](int panel, int) { return hl::Close(panel); }},
+      {"Escape", [](int panel, int) { return hl::EscapeKey(panel); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (const auto& [dialog, button, other] : {std::tuple{MonitorAddPanel, MONADD_QUIT, MonitorDeletePanel},
+                                                std::tuple{MonitorDeletePanel, MONDEL_QUIT, MonitorAddPanel}}) {
+      DisplayPanel(MonitorAddPanel);
+      DisplayPanel(MonitorDeletePanel);
+      ASSERT_EQ(way.close(dialog, button), 0);
+      EXPECT_FALSE(shown(dialog));
+      EXPECT_TRUE(shown(other));
+      EXPECT_TRUE(shown(MonitorPanel));
+    }
+    HidePanel(MonitorAddPanel);
+    HidePanel(MonitorDeletePanel);
+
+    MonitorStopFlag = 0;
+    ShowMonitorRunning(true);
+    SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 1);
+    ASSERT_EQ(way.close(MonitorPanel, MONITOR_CLOSE), 0);
+    EXPECT_FALSE(shown(MonitorPanel));
+    EXPECT_EQ(MonitorStopFlag.load(), 1);
+    int running = -1, timer = -1;
+    GetCtrlVal(MonitorPanel, MONITOR_RUNNING, &running);
+    GetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, &timer);
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(timer, 0);
+    DisplayPanel(MonitorPanel);
+  }
 }
 
 TEST_F(MonitorTable, AddDialogNamesTheRowFromTheDescriptorTableAndRefusesADuplicate) {
