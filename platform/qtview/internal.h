@@ -162,6 +162,7 @@ class QtView : public ui::View {
   void DrawNow() override { flush(); }
 
   void later(std::function<void()> action);
+  bool inputPending() const { return !input_.empty() || running_ > 0; }
   void redraw(int panel, int control);
   void redrawMenuBar(int menuBar);
   // Takes the model's changes and draws them (main thread).

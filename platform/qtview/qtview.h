@@ -17,5 +17,8 @@ QWidget* WidgetOf(int panel, int control);
 QWidget* LabelOf(int panel, int control);
 // Draws every change of the model that has not been drawn yet, and paints it.
 void DrawNow();
+// True while something a person did with the widgets (a typed value, a click) waits to reach the
+// model or its callback still runs: what it causes has not all happened yet.
+bool InputPending();
 
 }  // namespace tvx::qtview

@@ -420,6 +420,8 @@ void DrawNow() {
   if (current) current->flush();
 }
 
+bool InputPending() { return current && current->inputPending(); }
+
 }  // namespace tvx::qtview
 
 namespace tvx::ui {
