@@ -8,12 +8,14 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -198,8 +200,18 @@ QWidget* owningPanelWindow(QWidget* w) {
 // panel's position is that of its canvas in the parent's canvas; the frame lies around it.
 class ChildFrame : public QMdiSubWindow {
  public:
+  // The style draws a title bar's close box only for a window with a system menu; the menu
+  // itself (restore, move, size...) has nothing to offer a panel, so it is left out and its
+  // icon drawn blank.
+  static constexpr Qt::WindowFlags kTitled = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
   ChildFrame(int handle, QWidget* parentCanvas) : QMdiSubWindow(parentCanvas), handle_(handle) {
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(kTitled);
+    setSystemMenu(nullptr);
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    setWindowIcon(QIcon(blank));
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The panel a person works in comes to the front.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -415,9 +427,7 @@ void Screen::drawPanel(int handle) {
   const bool shown = st.visible && !w->isVisible();
   if (frame) {
     // A child without a title bar is a bare area of its parent.
-    Qt::WindowFlags flags = st.titleBar ? Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                              Qt::WindowCloseButtonHint
-                                        : Qt::SubWindow | Qt::FramelessWindowHint;
+    Qt::WindowFlags flags = st.titleBar ? ChildFrame::kTitled : Qt::SubWindow | Qt::FramelessWindowHint;
     if (flags != pv->flags) {
       frame->setWindowFlags(flags);
       pv->flags = flags;

@@ -13,9 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -726,15 +729,33 @@ TEST_F(QtViewTest, ChildPanelsLieInsideTheirParentAboveItsControls) {
   })) << "the model holds where the panel is";
   DiscardPanel(third);
 
-  // Its close box does what the panel's own close handling does.
+  // A child's close box is drawn, where the style puts it, and a click on it does what the
+  // panel's own close handling does.
+  QWidget* box = tvx::qtview::WindowOf(second);
+  QStyleOptionTitleBar bar;
+  bar.initFrom(box);
+  bar.titleBarFlags = box->windowFlags();
+  bar.subControls = QStyle::SC_All;
+  const int border = box->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, box);
+  bar.rect = QRect(border, border, box->width() - 2 * border,
+                   box->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, box));
+  const QRect closeBox = box->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, box);
+  ASSERT_TRUE(closeBox.isValid() && !closeBox.isEmpty()) << "the title bar has a close box";
   seen.clear();
-  frame->close();
+  // The frame takes a press for the control under the pointer, so the pointer comes first.
+  const QPointF at(closeBox.center()), global(box->mapToGlobal(closeBox.center()));
+  for (auto [type, button, held] : {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::NoButton},
+                                    std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton},
+                                    std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton}}) {
+    QMouseEvent e(type, at, global, button, held, Qt::NoModifier);
+    QApplication::sendEvent(box, &e);
+  }
   ASSERT_TRUE(runUntil([&] {
     for (const Seen& e : seen)
-      if (e.panel == first && e.event == EVENT_CLOSE) return true;
+      if (e.panel == second && e.event == EVENT_CLOSE) return true;
     return false;
   }));
-  EXPECT_TRUE(frame->isVisible()) << "the program decides what a close does";
+  EXPECT_TRUE(box->isVisible()) << "the program decides what a close does";
 
   // A person's move is the panel's new position.
   frame->move(frame->pos() + QPoint(30, 40));
