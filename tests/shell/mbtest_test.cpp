@@ -13,6 +13,7 @@
 #include "platform/rs232.h"
 #include "common/common.h"
 #include "tests/support/drive_port.h"
+#include "tests/support/close_ways.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -200,17 +201,8 @@ TEST_F(TestPanels, RangesPastTheRegisterImageAreRefusedUnsent) {
 // A person closes a test panel with its Close button, its close box or Escape; each hides that
 // panel alone.
 TEST_F(TestPanels, CloseButtonCloseBoxAndEscapeHideTheirPanel) {
-  struct Way {
-    const char* name;
-    int (*close)(int panel, int closeButton);
-  };
-  const Way ways[] = {
-      {"Close button", [](int panel, int button) { return hl::Press(panel, button); }},
-      {"close box", [](int panel, int) { return hl::Close(panel); }},
-      {"Escape", [](int panel, int) { return hl::EscapeKey(panel); }},
-  };
   const int panels[][3] = {{MbReadPanel, MBREAD_CLOSE, MbWritePanel}, {MbWritePanel, MBWRITE_CLOSE, MbReadPanel}};
-  for (const Way& way : ways)
+  for (const closeways::CloseWay& way : closeways::kCloseWays)
     for (const auto& [panel, button, other] : panels) {
       SCOPED_TRACE(std::string(way.name) + " of panel " + std::to_string(panel));
       DisplayPanel(MbReadPanel);

@@ -4,6 +4,7 @@
 
 #include "monitor_fixture.h"
 #include "params/pa_table.h"
+#include "tests/support/close_ways.h"
 
 namespace {
 
@@ -48,16 +49,7 @@ bool shown(int panel) {
 // The Close button, the close box and Escape each close a dialog alone; on the monitor itself the
 // close box and Escape also stop the polling, as its Close button does.
 TEST_F(MonitorTable, CloseButtonCloseBoxAndEscapeCloseTheDialogsAndTheMonitor) {
-  struct Way {
-    const char* name;
-    int (*close)(int panel, int closeButton);
-  };
-  const Way ways[] = {
-      {"Close button", [](int panel, int button) { return hl::Press(panel, button); }},
-      {"close box", [](int panel, int) { return hl::Close(panel); }},
-      {"Escape", [](int panel, int) { return hl::EscapeKey(panel); }},
-  };
-  for (const Way& way : ways) {
+  for (const closeways::CloseWay& way : closeways::kCloseWays) {
     SCOPED_TRACE(way.name);
     for (const auto& [dialog, button, other] : {std::tuple{MonitorAddPanel, MONADD_QUIT, MonitorDeletePanel},
                                                 std::tuple{MonitorDeletePanel, MONDEL_QUIT, MonitorAddPanel}}) {
