@@ -153,6 +153,13 @@ void ControlView::placeLabel(QWidget* canvas) {
             other->geometry().intersects(lr) && other->geometry().left() > lr.left())
           lr.setRight(other->geometry().left() - 6);
       }
+      // Nor does a rule (a decoration a few pixels high) run through its text: it sits above it.
+      for (QObject* o : canvas->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && !w->isHidden() && w->property(kUnderProperty).toBool() && w->height() <= kRuleHeight &&
+            w->geometry().intersects(lr) && w->geometry().top() > lr.top())
+          lr.moveBottom(w->geometry().top() - 1);
+      }
       break;
     default:
       lr = QRect(rect_.right() + 5, middle, hint.width(), hint.height());

@@ -53,6 +53,8 @@ class Screen;
 // Widget properties: a control's label, and a decoration that lies under other controls.
 inline constexpr const char* kLabelProperty = "torvexaLabel";
 inline constexpr const char* kUnderProperty = "torvexaUnder";
+// A decoration at most this high is a rule: a line, not an area.
+inline constexpr int kRuleHeight = 4;
 // On the body of every control: the panel and the control it shows.
 inline constexpr const char* kPanelProperty = "torvexaPanel";
 inline constexpr const char* kControlProperty = "torvexaControl";

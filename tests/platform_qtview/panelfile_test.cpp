@@ -127,6 +127,15 @@ class PanelTexts {
       }
     }
     if (!canvas) return;
+    // A rule (a decoration a few pixels high) is a line: no label may be struck through by it.
+    for (const ControlInfo& c : controls) {
+      QWidget* rule = tvx::qtview::WidgetOf(handle, c.number);
+      if (c.kind != CTRL_DECORATION || !rule || !c.visible || rule->height() > 4) continue;
+      for (const Drawn& d : drawn)
+        if (d.label && d.widget->geometry().intersects(rule->geometry()))
+          problem(*d.control, d.control->label, "label at (" + rect(d.widget->geometry()) + ") is struck through by the rule " +
+                                                    c.name + " at (" + rect(rule->geometry()) + ")");
+    }
     const QRect inside = canvas->rect();
     for (std::size_t i = 0; i < drawn.size(); ++i) {
       const Drawn& a = drawn[i];
