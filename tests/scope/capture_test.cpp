@@ -37,15 +37,7 @@ struct Samples {
   }
 };
 
-class Capture : public TestPanelFixture {
- protected:
-  void SetUp() override {
-    TestPanelFixture::SetUp();
-    ScopeCaptureGuard guard(ScopeCaptureLock);
-    ScopePlotCount = 0;
-    ScopePlotSamples = 0;
-  }
-};
+class Capture : public TestPanelFixture {};
 
 TEST_F(Capture, ShowsTwoTracesOnTheirAxesWithTheirNamesAndReadsTheXAxisInMilliseconds) {
   const Samples first(2000, 3);

@@ -10,8 +10,6 @@ class Cursors : public TestPanelFixture {
   void SetUp() override {
     TestPanelFixture::SetUp();
     ScopeCaptureGuard guard(ScopeCaptureLock);
-    ScopePlotCount = 0;
-    ScopePlotSamples = 0;
     ScopeTimeBase = 0;
     ScopeAxisRange = {VAL_MANUAL, 0, 99, VAL_MANUAL, 0, 100};
   }

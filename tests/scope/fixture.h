@@ -15,6 +15,7 @@
 #include "platform/headless/headless.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "scope/capture.h"
 #include "scope/scope.h"
 #include "tests/support/drive_port.h"
 #include "tools/drivesim/drivesim.h"
@@ -45,6 +46,12 @@ class TestPanelFixture : public ::testing::Test {
     DemoEnable = 0;
     for (auto& word : MBReg) word = 0;
     MBReg[REG_DSP_VERSION] = 300;  // as start-up presets it
+    {
+      // No capture of an earlier test is taken for this one's.
+      ScopeCaptureGuard guard(ScopeCaptureLock);
+      ScopePlotCount = 0;
+      ScopePlotSamples = 0;
+    }
     ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
     ComPortNum = kPort;
     ComConnected = 1;
