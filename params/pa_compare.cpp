@@ -125,6 +125,32 @@ void chooseFile(const char* title, uint16_t* buffer, char (&path)[260], int path
   SetCtrlVal(PaComPanel, pathControl, path);
 }
 
+// Whether the image holds what the drive holds, for the drive's side of a comparison. With the
+// link up the parameters are read now: the image may hold words the drive never got (a file, a
+// transfer that failed part-way, another panel's writes). With it down only a complete read
+// will do. Otherwise the engineer is told why nothing is compared.
+bool DriveSideKnown() {
+  const char* why = nullptr;
+  if (ComConnected == 1) {
+    if (ShowParaPanel() == 0 && ParamImageSource() == PA_IMAGE_DRIVE) return true;
+    why = english() ? "The parameters could not be read from the drive (see the messages): nothing was compared."
+                    : "无法从驱动器读取参数（见信息窗口），未进行比较。";
+  } else if (ParamImageSource() == PA_IMAGE_DRIVE) {
+    return true;
+  } else if (ParamImageSource() == PA_IMAGE_FILE) {
+    why = english() ? "The parameters in memory come from a parameter file, not from the drive. Connect to the "
+                      "drive to compare with it."
+                    : "内存中的参数来自参数文件，并非驱动器的参数。请连接驱动器后再比较。";
+  } else if (ParamImageSource() == PA_IMAGE_MIXED) {
+    why = english() ? "The last read from the drive failed part-way. Connect to the drive to compare with it."
+                    : "上次从驱动器读取参数中途失败。请连接驱动器后再比较。";
+  } else {
+    why = english() ? "Read the parameters from the drive first." : "请先从驱动器读取参数。";
+  }
+  MessagePopup(english() ? "Parameter comparison" : "参数比较", why);
+  return false;
+}
+
 }  // namespace
 
 void InitPAComparePanel() {
@@ -247,13 +273,7 @@ int CompPA(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
   int mode = 0;
   GetCtrlVal(PaComPanel, PACOM_MODE, &mode);
-  // Against the drive the image must hold the drive's parameters; before any read it holds
-  // zeros, and every row would be flagged.
-  if (mode == 1 && !ParamImageFilled()) {
-    MessagePopup(english() ? "Parameter comparison" : "参数比较",
-                 english() ? "Read the parameters from the drive first." : "请先从驱动器读取参数。");
-    return 0;
-  }
+  if (mode == 1 && !DriveSideKnown()) return 0;
   CompareTwoPAFile();
   return 0;
 }

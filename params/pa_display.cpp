@@ -1,5 +1,7 @@
 // The group table: one row per shown parameter of the selected group, every cell typed, limited
 // and made editable or read-only from the parameter's descriptor record.
+#include <cstdio>
+
 #include "Torvexa.h"
 #include "common/common.h"
 #include "params/pa_enum.h"
@@ -66,10 +68,19 @@ void fillValueCell(int row, int reg) {
   if (item.ring == 1) {
     cellAttr(cell, ATTR_CELL_TYPE, VAL_CELL_RING);
     cellAttr(cell, ATTR_SHOW_RING_ARROW, 1);
+    const int texts = PA_EnumTextCount(reg);
     const PA_ENUM* list = PA_FindEnum(reg, LangID);
-    if (!list) return;  // a language with no texts: the ring stays empty
-    for (int i = 0; i < list->num; ++i) InsertTableCellRingItem(ParaPanel, PARA_TABLE, cell, i, list->text[i]);
-    SetTableCellValFromIndex(ParaPanel, PARA_TABLE, cell, item.value);
+    for (int i = 0; i < texts; ++i) InsertTableCellRingItem(ParaPanel, PARA_TABLE, cell, i, list->text[i]);
+    if (item.value < texts) {
+      SetTableCellValFromIndex(ParaPanel, PARA_TABLE, cell, item.value);
+      return;
+    }
+    // A value the list has no text for (or a language without texts) shows as its number, in an
+    // item after the texts that is no value of its own: choosing it sends nothing.
+    char shown[64];
+    std::snprintf(shown, sizeof shown, LangID == LANGID_EN ? "%u (no text)" : "%u（无对应文本）", unsigned{item.value});
+    InsertTableCellRingItem(ParaPanel, PARA_TABLE, cell, texts, shown);
+    SetTableCellValFromIndex(ParaPanel, PARA_TABLE, cell, texts);
     return;
   }
   cellAttr(cell, ATTR_CELL_TYPE, VAL_CELL_NUMERIC);
@@ -100,6 +111,11 @@ const char* DriveModelNames(unsigned code) {
 }
 
 void PA_ShowValueCell(int row, int reg) { fillValueCell(row, reg); }
+
+int PA_EnumTextCount(int reg) {
+  const PA_ENUM* list = PA_FindEnum(reg, LangID);
+  return list ? list->num : 0;
+}
 
 void DisplayGroupReg(int index) {
   if (index < 0 || index > 11) return;

@@ -177,6 +177,7 @@ void PA_FileResultText(int result, const char* path, char* text, int size) {
 
 int SaveToDisk(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
+  if (PA_RefuseIncompleteImage(true)) return 0;
   if (FileSelectPopup("", "*.qvcfg", "datafile", "Save the parameters file to disk", VAL_SAVE_BUTTON, 0, 0, 1, 0,
                       PaCfgPath) == VAL_NO_FILE_SELECTED)
     return 0;
@@ -199,7 +200,7 @@ int LoadFromDisk(int, int, int event, void*, int, int) {
   }
   if (!Online()) {
     for (int r = 0; r < PARAM_REG_COUNT; ++r) MBReg[r] = words[r];
-    PA_MarkImageFilled();
+    PaImageFrom = PA_IMAGE_FILE;
     MBRegToPABUFUpdate();
     GetCtrlIndex(ParaPanel, PARA_TREE, &PaGroupIndex);
     if (PaGroupIndex >= 0 && PaGroupIndex <= 11 && PaGroupIndex != 8) DisplayGroupReg(PaGroupIndex);
@@ -209,7 +210,7 @@ int LoadFromDisk(int, int, int event, void*, int, int) {
   BusClaim bus("Bus busy, wait timeout");
   if (!bus) return 0;
   for (int r = 0; r < PARAM_REG_COUNT; ++r) MBReg[r] = words[r];
-  PA_MarkImageFilled();
+  PaImageFrom = PA_IMAGE_FILE;
   ProgressShow();
   PA_RefreshSlaveAddr();
   DownloadFile(words);

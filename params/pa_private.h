@@ -1,6 +1,7 @@
 // What the parameter panel's own files share and nobody else needs.
 #pragma once
 
+#include "params/params.h"
 #include "platform/userint.h"
 
 // The English texts of the panels, beside the program; start-up applies them to the panels it
@@ -12,11 +13,13 @@ extern Point PaClickCell;
 
 // SlaveAddr := the main window's station address.
 void PA_RefreshSlaveAddr();
-// Whether registers 0..1099 of the image hold a whole parameter set (see ParamImageFilled).
-extern bool PaImageFilled;
-// Records that registers 0..1099 of the image now hold a whole parameter set.
-void PA_MarkImageFilled();
-// True, after telling the person why, while the image holds no parameter set to download.
-bool PA_RefuseEmptyImage();
+// Where the words of the image came from (see ParamImageSource).
+extern PaImageSource PaImageFrom;
+// True, after telling the person why, while the image holds no whole parameter set to write to
+// the drive (`saving` false) or to a file (`saving` true).
+bool PA_RefuseIncompleteImage(bool saving);
 // Puts the value cell of `row` back to what record `reg` holds (after an edit that was not sent).
 void PA_ShowValueCell(int row, int reg);
+// How many texts the value list of register `reg` has in the language in force: 0 without one.
+// Positions from there on are no values; the group table may show the drive's number there.
+int PA_EnumTextCount(int reg);

@@ -1,6 +1,7 @@
 // The whole parameter set between the drive, the register image and the descriptor table, and
 // the progress pop-up that shows how far such a transfer has got.
 #include <algorithm>
+#include <string>
 
 #include "Torvexa.h"
 #include "common/common.h"
@@ -25,7 +26,7 @@ int RegsPerRead() {
 
 }  // namespace
 
-bool PaImageFilled = false;
+PaImageSource PaImageFrom = PA_IMAGE_EMPTY;
 
 void PA_RefreshSlaveAddr() {
   unsigned short station = 1;
@@ -52,8 +53,8 @@ void ProgressHide() {
   if (ProgressPopup > 0) RemovePopup(ProgressPopup);
 }
 
-bool ParamImageFilled() { return PaImageFilled; }
-void PA_MarkImageFilled() { PaImageFilled = true; }
+PaImageSource ParamImageSource() { return PaImageFrom; }
+bool ParamImageFilled() { return PaImageFrom == PA_IMAGE_DRIVE || PaImageFrom == PA_IMAGE_FILE; }
 
 void MBRegToPABUFUpdate() {
   for (int r = 0; r < PARAM_REG_COUNT; ++r) PABUF[r].value = MBReg[r];
@@ -73,6 +74,7 @@ int ReadAllRegFromDRV() {
     const MbResult result = MB_Read(ComPortNum, static_cast<uint16_t>(SlaveAddr), static_cast<uint16_t>(start),
                                      static_cast<uint16_t>(count));
     if (MbReportResult(result, true) != MBERR_OK) {
+      if (start > 0) PaImageFrom = PA_IMAGE_MIXED;
       ProgressHide();
       return -1;
     }
@@ -81,7 +83,7 @@ int ReadAllRegFromDRV() {
   if (LangID == LANGID_EN || LangID == LANGID_CN) ConsoleLine("All parameters were read successfully");
   ProgressHide();
   MBRegToPABUFUpdate();
-  PA_MarkImageFilled();
+  PaImageFrom = PA_IMAGE_DRIVE;
   return 0;
 }
 
@@ -91,18 +93,25 @@ int ReadAllReg(int, int, int event, void*, int, int) {
 }
 TORVEXA_CALLBACK(ReadAllReg);
 
-// Refuses a download while the image holds no parameter set: it would wipe the drive with zeros.
-bool PA_RefuseEmptyImage() {
-  if (PaImageFilled) return false;
-  ConsoleLine(LangID == LANGID_EN
-                  ? "No parameters to write: read them from the drive or load a parameter file first"
-                  : "没有可写入的参数：请先从驱动器读取参数或载入参数文件");
+// An image of zeros would wipe the drive's parameters, or give a file that does so when loaded;
+// one that a failed read left half new, half old is a set that no drive held.
+bool PA_RefuseIncompleteImage(bool saving) {
+  if (ParamImageFilled()) return false;
+  const bool en = LangID == LANGID_EN;
+  std::string line = saving ? (en ? "No parameters to save: " : "没有可保存的参数：")
+                            : (en ? "No parameters to write: " : "没有可写入的参数：");
+  if (PaImageFrom == PA_IMAGE_MIXED)
+    line += en ? "the last read from the drive failed part-way; read the parameters again first"
+               : "上次从驱动器读取参数中途失败，请重新读取参数";
+  else
+    line += en ? "read them from the drive or load a parameter file first" : "请先从驱动器读取参数或载入参数文件";
+  ConsoleLine(line.c_str());
   return true;
 }
 
 int WriteAllReg(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT || ComConnected != 1) return 0;
-  if (PA_RefuseEmptyImage()) return 0;
+  if (PA_RefuseIncompleteImage(false)) return 0;
   BusClaim bus("Bus busy, wait timeout");
   if (!bus) return 0;
   ProgressShow();

@@ -1,5 +1,7 @@
 // The parameter panel: the group tree, the group table's editing, and the panel's set-up.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "Torvexa.h"
 #include "common/common.h"
@@ -51,6 +53,35 @@ void StoreWord(int reg, uint16_t word) {
   MBReg[reg] = word;
 }
 
+// A 32-bit value whose two writes did not both succeed. A write without its reply may still have
+// taken, so the drive may hold the old value, the new one, or one new word beside an old one:
+// both words are read back, the record takes what the drive holds, and the console says which
+// write failed. When the read-back fails too, the record keeps its value and the console says
+// that the drive's is unknown.
+void ReadBackPair(int reg, bool lowWritten) {
+  const bool en = LangID == LANGID_EN;
+  const char* failed =
+      lowWritten ? (en ? "Register %d: the low word was written, the high word (register %d) was not confirmed"
+                       : "寄存器 %d：低位字已写入，高位字（寄存器 %d）未得到确认")
+                 : (en ? "Register %d: the low word was not confirmed, the high word (register %d) was not sent"
+                       : "寄存器 %d：低位字未得到确认，高位字（寄存器 %d）未发送");
+  char part[160];
+  std::snprintf(part, sizeof part, failed, reg, reg + 1);
+  std::string line = part;
+  const bool readBack =
+      ComConnected == 1 &&
+      MbReportResult(MB_Read(ComPortNum, static_cast<uint16_t>(SlaveAddr), static_cast<uint16_t>(reg), 2)) == MBERR_OK;
+  if (readBack) {
+    PABUF[reg].value = MBReg[reg];
+    PABUF[reg + 1].value = MBReg[reg + 1];
+    std::snprintf(part, sizeof part, en ? "; the drive holds %d" : "；驱动器当前值为 %d", PA_PairValue(PABUF, reg));
+    line += part;
+  } else {
+    line += en ? "; what the drive holds could not be read back" : "；无法读回驱动器当前值";
+  }
+  ConsoleLine(line.c_str());
+}
+
 // Sends the edit of the value cell of `row` (register `reg`). False when nothing or not all of
 // it reached the drive.
 bool SendEdit(int row, int reg) {
@@ -58,10 +89,10 @@ bool SendEdit(int row, int reg) {
   const PA_ITEM& item = PABUF[reg];
   if (item.ring == 1) {
     // The chosen position, not the first position with the same text: some lists repeat one.
-    int position = -1, count = 0;
+    // The item after the texts shows a number the drive holds and is no value to send.
+    int position = -1;
     GetTableCellValIndex(ParaPanel, PARA_TABLE, cell, &position);
-    GetNumTableCellRingItems(ParaPanel, PARA_TABLE, cell, &count);
-    if (position < 0 || position >= count) return false;
+    if (position < 0 || position >= PA_EnumTextCount(reg)) return false;
     if (!WriteWord(reg, static_cast<uint16_t>(position))) return false;
     StoreWord(reg, static_cast<uint16_t>(position));
     return true;
@@ -88,9 +119,12 @@ bool SendEdit(int row, int reg) {
       const auto low = static_cast<uint16_t>(bits & 0xFFFFu);
       const auto high = static_cast<uint16_t>(bits >> 16);
       // A high word sent after a failed low word would leave the drive with a value nobody typed.
-      if (!WriteWord(reg, low)) return false;
-      StoreWord(reg, low);  // it is what the drive holds now, whatever the high word does
-      if (!WriteWord(reg + 1, high)) return false;
+      const bool lowWritten = WriteWord(reg, low);
+      if (!lowWritten || !WriteWord(reg + 1, high)) {
+        ReadBackPair(reg, lowWritten);
+        return false;
+      }
+      StoreWord(reg, low);
       StoreWord(reg + 1, high);
       return true;
     }
@@ -140,9 +174,10 @@ void InitParaLang() {
   GetCtrlIndex(ParaPanel, PARA_TREE, &PaGroupIndex);
 }
 
-void ShowParaPanel() {
-  ReadAllRegFromDRV();
+int ShowParaPanel() {
+  const int read = ReadAllRegFromDRV();
   DisplaySelectedGroup();
+  return read;
 }
 
 int ParaTreeCB(int, int, int event, void*, int, int) {

@@ -12,7 +12,9 @@ extern int ProgressPopup;  // the pop-up that shows how far a transfer of the wh
 
 void InitParaPanel();  // start-up: loads the parameter panel
 void InitParaLang();   // start-up, once the language is known: the panel's language
-void ShowParaPanel();  // toolbar: reads the parameter set and shows the selected group
+// Toolbar: reads the parameter set and shows the selected group; the read's result (see
+// ReadAllRegFromDRV).
+int ShowParaPanel();
 // The group table's context command: the parameter of the row last right-clicked goes to the
 // live monitor (after the duplicate test; the monitor refuses a row beyond its last).
 void CustomMenu_AddWatch(int panel, int control, int menuItem, void* callbackData);
@@ -24,8 +26,17 @@ void PABUFToMBRegUpdate();  // MBReg[r] := value of record r
 // Reads registers 0..1099 from the drive in blocks of MAIN_REGS_PER_READ, then copies them into
 // the descriptor table. 0 when done or when the link is down (nothing done), -1 when a read failed.
 int ReadAllRegFromDRV();
-// Whether registers 0..1099 of the image hold a whole parameter set: a complete read from the
-// drive or a loaded file. Until then the image is zeros, which must never be written to a drive.
+// Where the words of registers 0..1099 of the image came from.
+enum PaImageSource {
+  PA_IMAGE_EMPTY,  // nowhere yet: zeros, which must never reach a drive or a file
+  PA_IMAGE_DRIVE,  // the last complete read from the drive (and the edits confirmed since)
+  PA_IMAGE_FILE,   // a parameter file: not the drive's words, even once downloaded (the identity
+                   // words stay the drive's own, and a download may fail part-way)
+  PA_IMAGE_MIXED,  // a read from the drive that failed part-way: some words of it, some older
+};
+PaImageSource ParamImageSource();
+// Whether registers 0..1099 of the image hold one whole parameter set: a complete read from the
+// drive or a loaded file.
 bool ParamImageFilled();
 
 // The progress pop-up: shown (modal) at 0%, moved, removed.

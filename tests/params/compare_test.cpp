@@ -14,7 +14,7 @@
 #include "common/common.h"
 #include "modbus/modbus.h"
 #include "params/pa_compare.h"
-#include "params/pa_private.h"  // PA_MarkImageFilled
+#include "params/pa_private.h"  // PaImageFrom
 #include "params/pa_table.h"
 #include "params/params.h"
 #include "platform/cmt.h"
@@ -230,7 +230,7 @@ TEST_F(Compare, TheSecondColumnIsTitledByModeAndLanguage) {
                  Case{LANGID_EN, 1, "Current value of driver"}, Case{LANGID_CN, 1, "驱动器当前值"}}) {
     SCOPED_TRACE(c.title);
     start(c.langId);
-    PA_MarkImageFilled();
+    PaImageFrom = PA_IMAGE_DRIVE;
     compare(c.mode);
     char title[64] = "";
     GetTableColumnAttribute(PaComPanel, PACOM_TABLE, PACOM_COL_VALUE2, ATTR_LABEL_TEXT, title, sizeof title);
@@ -262,7 +262,7 @@ TEST_F(Compare, AgainstTheDriveOnlyAfterItsParametersWereRead) {
   // The file holds the drive's parameters, identity words included, but for the control mode.
   choose(PACOM_FILE1_SELECT, file("drive.qvcfg", {{1, sim.reg(1)}, {2, sim.reg(2)}}));
   sim.setReg(100, 2);
-  PaImageFilled = false;
+  PaImageFrom = PA_IMAGE_EMPTY;
 
   // Before any read the image holds zeros: the engineer is asked to read first, nothing changes.
   compare(1);

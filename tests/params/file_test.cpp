@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "params/pa_compare.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ TEST_F(ParamFile, AFileThatCannotBeWrittenIsToldAndTheOldFileStaysWhole) {
   const fs::path old = dir / "old.qvcfg";
   const auto oldBytes = fileOf([](int r) { return 1; });
   write(old, oldBytes);
+  ASSERT_EQ(load(old), 0);  // a parameter set to save
   const fs::path notDir = dir / "plain-file";
   write(notDir, {1});
   ASSERT_EQ(save(notDir / "x.qvcfg"), 0);
@@ -199,6 +201,97 @@ TEST_F(ParamFile, AFileThatCannotBeWrittenIsToldAndTheOldFileStaysWhole) {
   view->CancelFile();
   EXPECT_EQ(hl::Press(ParaPanel, PARA_SAVE_FILE), 0);
   EXPECT_EQ(messages().size(), 2u) << "a cancelled dialog does nothing";
+}
+
+// Saving refuses an image that holds no whole parameter set, with no dialog and no file: before
+// anything was read or loaded (zeros, which loaded into a drive would wipe its parameters) and
+// after a read that failed part-way (half one set, half an older one).
+TEST_F(ParamFile, SavingRefusesAnImageThatIsNoWholeParameterSet) {
+  ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
+  const fs::path file = dir / "set.qvcfg";
+  const struct {
+    const char* what;
+    bool readFailsPartWay;
+    const char* says;
+  } cases[] = {
+      {"never read", false, "No parameters to save: read them from the drive or load a parameter file first"},
+      {"read failed part-way", true,
+       "No parameters to save: the last read from the drive failed part-way; read the parameters again first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.readFailsPartWay) {
+      ASSERT_EQ(ShowParaPanel(), 0);
+      sim.inject({.kind = drivesim::FaultKind::Silence, .after = 2});
+      ASSERT_EQ(ShowParaPanel(), -1);
+    }
+    clearConsole();
+    const size_t popups = view->Popups().size();
+    ASSERT_EQ(save(file), 0);
+    EXPECT_EQ(view->Popups().size(), popups) << "no file dialog";
+    EXPECT_EQ(console().front(), c.says);
+    EXPECT_FALSE(fs::exists(file));
+  }
+  // A complete read is a parameter set again.
+  ASSERT_EQ(ShowParaPanel(), 0);
+  ASSERT_EQ(save(file), 0);
+  EXPECT_EQ(bytesOf(file).size(), 2200u);
+}
+
+// After a load into the drive that failed part-way the image holds words the drive never got,
+// and the file's identity words, which the drive never takes. Compared with the drive, the
+// drive's side is what the drive holds: read first with the link up, refused with it down.
+TEST_F(ParamFile, ACompareWithTheDriveAfterAFailedLoadShowsTheDrivesOwnWords) {
+  ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
+  ASSERT_EQ(ShowParaPanel(), 0);
+  int lateReg = 200;  // a plain row beyond the block that fails
+  while (lateReg < PARAM_REG_COUNT && !(PA_IsRow(PABUF[lateReg]) && PABUF[lateReg].ring == 0 && PABUF[lateReg].type == PA_UINT16))
+    ++lateReg;
+  ASSERT_LT(lateReg, PARAM_REG_COUNT);
+  const uint16_t late = sim.reg(lateReg);
+  const fs::path file = dir / "other-drive.qvcfg";
+  write(file, fileOf([&](int r) { return r == REG_DRIVER_ID ? 99 : r == lateReg ? uint16_t(late + 1) : sim.reg(r); }));
+  sim.inject({.kind = drivesim::FaultKind::Silence, .after = 5});
+  ASSERT_EQ(load(file), 0);
+  ASSERT_EQ(console().front(), "Parameter download error!");
+  ASSERT_EQ(sim.reg(lateReg), late);
+
+  DisplayPanel(PaComPanel);
+  view->AnswerFile(file.string());
+  ASSERT_EQ(hl::Press(PaComPanel, PACOM_FILE1_SELECT), 0);
+  SetCtrlVal(PaComPanel, PACOM_MODE, 1);
+  auto compareRow = [](int reg) {
+    for (int row = 1; row < CompRowEnd; ++row) {
+      unsigned short r = 0;
+      GetTableCellVal(PaComPanel, PACOM_TABLE, MakePoint(PACOM_COL_REG, row), &r);
+      if (r == reg) return row;
+    }
+    return 0;
+  };
+  auto driveColumn = [&](int reg) {
+    unsigned short v = 0;
+    GetTableCellVal(PaComPanel, PACOM_TABLE, MakePoint(PACOM_COL_VALUE2, compareRow(reg)), &v);
+    return v;
+  };
+
+  ComConnected = 0;
+  const size_t popups = view->Popups().size();
+  ASSERT_EQ(hl::Press(PaComPanel, PACOM_COMPARE), 0);
+  EXPECT_EQ(view->Popups().size(), popups + 1);
+  EXPECT_EQ(view->Popups().back().request.text,
+            "The parameters in memory come from a parameter file, not from the drive. Connect to the drive to "
+            "compare with it.");
+  EXPECT_EQ(DiffCount, 0) << "nothing compared";
+
+  ComConnected = 1;
+  sim.clearRequestLog();
+  ASSERT_EQ(hl::Press(PaComPanel, PACOM_COMPARE), 0);
+  EXPECT_FALSE(sim.requestLog().empty()) << "the drive was read first";
+  EXPECT_EQ(driveColumn(REG_DRIVER_ID), 18);
+  EXPECT_EQ(driveColumn(lateReg), late);
+  EXPECT_EQ(DiffRows, (std::vector<int>{compareRow(REG_DRIVER_ID), compareRow(lateReg)}));
+  EXPECT_EQ(PABUF[REG_DRIVER_ID].value, 18) << "the parameter panel holds the drive's too";
+  EXPECT_EQ(cellText(PARA_COL_VALUE, rowOf(REG_DRIVER_ID)), "QZ400E");
 }
 
 TEST_F(ParamFile, ADownloadFailureStopsTheWritingAndKeepsTheFileInTheImage) {

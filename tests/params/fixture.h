@@ -69,7 +69,7 @@ class ParamPanel : public ::testing::Test {
     }
     for (int r = 0; r < MBREG_COUNT; ++r) MBReg[r] = 0;
     MBReg[REG_DSP_VERSION] = 300;
-    PaImageFilled = false;
+    PaImageFrom = PA_IMAGE_EMPTY;
     BusBusy = 0;
   }
   static std::vector<unsigned short> values(const PA_ITEM* table) {

@@ -2,6 +2,7 @@
 // table's rows and cells in both languages, and edits of single cells with the words they send.
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fixture.h"
@@ -277,12 +278,13 @@ TEST_F(ParamPanel, RegisterOneShowsTheModelNameWhenTheCodeHasOne) {
   }
 }
 
+// A language without texts shows each list's value as its number, marked as having no text.
 TEST_F(ParamPanel, EnumerationTextsFollowTheLanguageAndNoneForAnother) {
   const struct {
     int lang;
     std::string shown;
     size_t texts;
-  } cases[] = {{LANGID_EN, "2-Torque mode", 8}, {LANGID_CN, "2-转矩模式", 8}, {1028, "", 0}};
+  } cases[] = {{LANGID_EN, "2-Torque mode", 8}, {LANGID_CN, "2-转矩模式", 8}, {1028, "2（无对应文本）", 1}};
   for (const auto& c : cases) {
     ASSERT_NO_FATAL_FAILURE(start(c.lang, false));
     PABUF[REG_CONTROL_MODE].value = 2;
@@ -292,6 +294,37 @@ TEST_F(ParamPanel, EnumerationTextsFollowTheLanguageAndNoneForAnother) {
     EXPECT_EQ(cellText(PARA_COL_VALUE, row), c.shown) << c.lang;
     EXPECT_EQ(ringTexts(PARA_COL_VALUE, row).size(), c.texts) << c.lang;
     EXPECT_EQ(cellText(PARA_COL_NAME, row), PABUF[REG_CONTROL_MODE].name) << "the other columns are filled";
+  }
+}
+
+// The drive may hold a number that its list has no text for: the cell shows the number and says
+// so, in an item after the texts; choosing that item sends nothing, choosing a text sends its
+// position as ever.
+TEST_F(ParamPanel, AListValueWithoutATextShowsTheNumberTheDriveHolds) {
+  ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
+  for (const auto& [lang, shown, chosen] : {std::tuple{LANGID_EN, "2001 (no text)", "3-EtherCAT"},
+                                            std::tuple{LANGID_CN, "2001（无对应文本）", "3-EtherCAT"}}) {
+    SCOPED_TRACE(shown);
+    LangID = lang;  // the language the program started in
+    PABUF = lang == LANGID_EN ? PABUF_EN : PABUF_CN;
+    sim.setReg(REG_CONTROL_MODE, 2001);
+    ASSERT_EQ(ShowParaPanel(), 0);
+    ASSERT_EQ(hl::Choose(ParaPanel, PARA_TREE, 2), 0);
+    const int row = rowOf(REG_CONTROL_MODE);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(cellText(PARA_COL_VALUE, row), shown);
+    const auto texts = ringTexts(PARA_COL_VALUE, row);
+    ASSERT_EQ(texts.size(), 9u) << "the eight texts, then the number";
+    EXPECT_EQ(texts.back(), shown);
+
+    const Point cell = MakePoint(PARA_COL_VALUE, row);
+    sim.clearRequestLog();
+    ASSERT_EQ(hl::ChooseCellItem(ParaPanel, PARA_TABLE, cell, 8), 0);
+    EXPECT_TRUE(sim.requestLog().empty()) << "the number is no position to write";
+    EXPECT_EQ(cellText(PARA_COL_VALUE, row), shown);
+    ASSERT_EQ(hl::ChooseCellItem(ParaPanel, PARA_TABLE, cell, 3), 0);
+    EXPECT_EQ(sim.reg(REG_CONTROL_MODE), 3);
+    EXPECT_EQ(cellText(PARA_COL_VALUE, row).rfind(chosen, 0), 0u) << cellText(PARA_COL_VALUE, row);
   }
 }
 
@@ -374,40 +407,54 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A pair whose two writes do not both succeed: a write whose reply is lost may still have taken,
+// so both words are read back and the cell shows what the drive holds, or, when even that fails,
+// the value shown before; the console says which write failed.
+TEST_F(ParamPanel, APairWhoseWritesDoNotBothSucceedShowsWhatTheDriveHolds) {
+  constexpr int kOld = 0x3FFF0005, kTyped = 0x00020001;
+  const struct {
+    const char* what;
+    drivesim::Fault fault;
+    std::vector<int> requests;  // function of each request, in order
+    int shown;
+    const char* line;
+  } cases[] = {
+      {"high word unconfirmed", {.kind = drivesim::FaultKind::Silence, .after = 1}, {6, 6, 3}, kTyped,
+       "Register 50: the low word was written, the high word (register 51) was not confirmed; the drive holds 131073"},
+      {"low word unconfirmed", {.kind = drivesim::FaultKind::Silence}, {6, 3}, 0x3FFF0001,
+       "Register 50: the low word was not confirmed, the high word (register 51) was not sent; the drive holds "
+       "1073676289"},
+      {"nothing read back", {.kind = drivesim::FaultKind::Silence, .times = 2, .after = 1}, {6, 6, 3}, kOld,
+       "Register 50: the low word was written, the high word (register 51) was not confirmed; what the drive "
+       "holds could not be read back"},
+  };
+  ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.setReg(50, kOld & 0xFFFF);
+    sim.setReg(51, kOld >> 16);
+    ShowParaPanel();
+    ASSERT_EQ(hl::Choose(ParaPanel, PARA_TREE, 1), 0);
+    const int row = rowOf(50);
+    ASSERT_EQ(cellInt(PARA_COL_VALUE, row), kOld);
+    clearConsole();
+    sim.clearRequestLog();
+    sim.inject(c.fault);
+    ASSERT_EQ(hl::EditCell(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_VALUE, row), kTyped), 0);
+    std::vector<int> functions;
+    for (const auto& r : sim.requestLog()) functions.push_back(r.function);
+    EXPECT_EQ(functions, c.requests);
+    EXPECT_EQ(console().front(), c.line);
+    EXPECT_EQ(cellInt(PARA_COL_VALUE, row), c.shown);
+    EXPECT_EQ(PA_PairValue(PABUF, 50), c.shown) << "the record holds what the cell shows";
+    EXPECT_EQ(int(uint32_t{MBReg[51].load()} << 16 | MBReg[50].load()), c.shown) << "and so does the image";
+  }
+}
+
 TEST_F(ParamPanel, AnEditThatIsNotSentPutsTheCellBackToTheDrivesValue) {
   ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
   ShowParaPanel();
   ASSERT_EQ(hl::Choose(ParaPanel, PARA_TREE, 1), 0);
-  const int pair = rowOf(50);
-  const int pairValue = PA_PairValue(PABUF, 50);
-
-  // A failed low word: no high word follows, the cell shows the drive's value again.
-  clearConsole();
-  sim.inject({drivesim::FaultKind::Silence});
-  ASSERT_EQ(hl::EditCell(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_VALUE, pair), -5), 0);
-  EXPECT_EQ(sentRequests().size(), 1u) << "no high word after a failed low word";
-  EXPECT_EQ(console().front(), MbError(MBERR_TIMEOUT));
-  EXPECT_EQ(cellInt(PARA_COL_VALUE, pair), pairValue);
-  EXPECT_EQ(PA_PairValue(PABUF, 50), pairValue);
-
-  // A failed high word: the person is told; the image holds the low word the drive confirmed and
-  // keeps the high word it had, since nobody knows whether the new one arrived, so the cell shows
-  // that pair and not the typed value.
-  clearConsole();
-  sim.clearRequestLog();
-  const uint16_t highBefore = PABUF[51].value;
-  ASSERT_NE(highBefore, 0xFFFF) << "the fixture needs a high word that the edit would change";
-  sim.inject({.kind = drivesim::FaultKind::Silence, .after = 1});
-  ASSERT_EQ(hl::EditCell(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_VALUE, pair), -5), 0);
-  const auto log = sim.requestLog();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[1].first, 51);
-  EXPECT_EQ(console().front(), MbError(MBERR_TIMEOUT));
-  EXPECT_EQ(MBReg[50].load(), 0xFFFB);
-  EXPECT_EQ(MBReg[51].load(), highBefore);
-  const int imageHolds = static_cast<int32_t>(uint32_t{highBefore} << 16 | 0xFFFBu);
-  EXPECT_EQ(PA_PairValue(PABUF, 50), imageHolds);
-  EXPECT_EQ(cellInt(PARA_COL_VALUE, pair), imageHolds);
 
   // Link down: nothing is sent, nothing printed, the cell is put back.
   const int row = rowOf(18);
