@@ -181,6 +181,7 @@ class QtView : public ui::View {
 
  private:
   void runInput();
+  void postInput();  // main thread: runs the actions waiting, from the event loop
   void onWake();
   void postWake();   // any thread
 
@@ -193,6 +194,7 @@ class QtView : public ui::View {
   bool inputPosted_ = false;
   int drawing_ = 0;                     // > 0 while drawing: a person's actions wait
   int running_ = 0;                     // > 0 while a person's action runs
+  int busyActions_ = 0;                 // > 0 while one runs outside a delay: the next ones wait
   double lastDraw_ = -1;
   double lastDeviceDraw_ = -1;
   bool waitCursor_ = false;

@@ -216,33 +216,36 @@ void QtView::flush() {
   }
   --drawing_;
   lastDraw_ = Now();
-  if (!input_.empty() && !inputPosted_) {
-    inputPosted_ = true;
-    QMetaObject::invokeMethod(bridge_, [this] { runInput(); }, Qt::QueuedConnection);
-  }
+  postInput();
 }
 
 void QtView::later(std::function<void()> action) {
   input_.push_back(std::move(action));
-  if (!inputPosted_ && bridge_) {
-    inputPosted_ = true;
-    QMetaObject::invokeMethod(bridge_, [this] { runInput(); }, Qt::QueuedConnection);
-  }
+  postInput();
 }
 
-// A person's actions run one after the other: one that arrives while another is still running
-// (its callback waiting with event processing) waits for it to end, so that, for example, the
-// release of a held button cannot find the bus still claimed by its own press.
+// A person's actions run in the order they were made. One made while another's callback works
+// waits for it to end; one made while that callback waits with event processing runs at once,
+// inside the wait, as the callbacks expect: a second press of a command that holds the bus meets
+// its claim and gives up, rather than running the command again once the first has ended.
 void QtView::runInput() {
   inputPosted_ = false;
-  if (drawing_ || running_) return;   // flush posts it again; the running one goes on with it
+  if (drawing_ || busyActions_) return;   // posted again when the drawing or the action is done
   ++running_;
+  ++busyActions_;
   while (!input_.empty()) {
     std::function<void()> action = std::move(input_.front());
     input_.pop_front();
     action();
   }
+  --busyActions_;
   --running_;
+}
+
+void QtView::postInput() {
+  if (input_.empty() || inputPosted_ || !bridge_) return;
+  inputPosted_ = true;
+  QMetaObject::invokeMethod(bridge_, [this] { runInput(); }, Qt::QueuedConnection);
 }
 
 void QtView::postWake() {
@@ -260,12 +263,20 @@ void QtView::redrawMenuBar(int menuBar) {
   postWake();
 }
 
-void QtView::WaitForEvents(double seconds, ui::WaitKind) {
+void QtView::WaitForEvents(double seconds, ui::WaitKind kind) {
   if (!bridge_) return;
   draw();
+  // A callback that waits with event processing lets a person's actions run meanwhile: the
+  // actions below it are not busy but waiting, until the delay is over.
+  const int busyBelow = busyActions_;
+  if (kind == ui::WaitKind::Delay) {
+    busyActions_ = 0;
+    postInput();
+  }
   if (!(seconds > 0)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     draw();
+    busyActions_ = busyBelow;
     return;
   }
   QEventLoop loop;
@@ -280,6 +291,7 @@ void QtView::WaitForEvents(double seconds, ui::WaitKind) {
   loops_.push_back(&loop);
   loop.exec();
   loops_.pop_back();
+  busyActions_ = busyBelow;
   draw();
 }
 

@@ -96,22 +96,20 @@ TEST_F(ParamPanel, ARestartOfTheDriveLoadsItsSavedSet) {
   EXPECT_EQ(cellInt(PARA_COL_VALUE, rowOf(19)), ParamDefault(19));
 }
 
+// The headless view's side of a second press (the Qt window's is in press_again_test.cpp).
 TEST_F(ParamPanel, ASecondPressDuringTheWaitGivesUpAfterFourTenthsOfASecond) {
   ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
   static double waited;
-  static int returned;
   waited = -1;
-  returned = 0;
-  // Runs while the first press waits for the drive, as a second click would.
+  // Runs while the first press waits for the drive: the person presses again.
   PostDeferredCall(
       [](void*) {
         const double t = Timer();
-        CallCtrlCallback(ParaPanel, PARA_SAVE_EEPROM, EVENT_COMMIT, 0, 0, &returned);
+        hl::Press(ParaPanel, PARA_SAVE_EEPROM);
         waited = Timer() - t;
       },
       nullptr);
   ASSERT_EQ(hl::Press(ParaPanel, PARA_SAVE_EEPROM), 0);
-  EXPECT_EQ(returned, -1);
   EXPECT_NEAR(waited, 0.4, 0.05);
   EXPECT_TRUE(consoleHas("Bus busy, wait timeout,parameter not saved"));
   int saves = 0;

@@ -28,9 +28,16 @@ class ParamPanel : public ::testing::Test {
  protected:
   static constexpr int kPort = 11;
 
-  // Starts the program's side in `langId`; the drive is connected when `connect`.
+  // Starts the program's side in `langId`; the drive is connected when `connect`. The panels are
+  // drawn by the view that `installView` installs, when a suite sets it; headless otherwise.
   void start(int langId, bool connect = true) {
-    view = &hl::Install();
+    if (installView) {
+      tvx::ui::ResetModel();
+      installView();
+      view = nullptr;
+    } else {
+      view = &hl::Install();
+    }
     char arg0[] = "params_tests";
     char* argv[] = {arg0, nullptr};
     ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
@@ -181,6 +188,7 @@ class ParamPanel : public ::testing::Test {
     return v;
   }
 
-  hl::HeadlessView* view = nullptr;
+  hl::HeadlessView* view = nullptr;  // null when another view draws the panels
+  void (*installView)() = nullptr;
   drivesim::DriveSim sim;
 };

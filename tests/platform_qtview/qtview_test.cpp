@@ -49,10 +49,12 @@ struct Seen {
 };
 std::vector<Seen> seen;
 int discardOnCommit = 0;
+std::function<void(int control, int event)> alsoInCallback;  // what a test's callback does besides
 
 int TestCtrlCB(int panel, int control, int event, void*, int d1, int d2) {
   seen.push_back({panel, control, event, d1, d2});
   if (event == EVENT_COMMIT && discardOnCommit == control) DiscardPanel(panel);
+  if (alsoInCallback) alsoInCallback(control, event);
   return 0;
 }
 TORVEXA_CALLBACK(TestCtrlCB);
@@ -173,6 +175,7 @@ class QtViewTest : public ::testing::Test {
     seen.clear();
     menuChoices.clear();
     discardOnCommit = 0;
+    alsoInCallback = nullptr;
     quitOnClose = false;
     panel_ = LoadPanel(0, "test.uir", 1);
     ASSERT_GT(panel_, 0) << GetLastPanelFileError();
@@ -337,6 +340,42 @@ TEST_F(QtViewTest, ClickingAButtonCallsItsCallbackWithCommit) {
   QTest::mouseClick(widget<QPushButton>(panel_, 1), Qt::LeftButton);
   DelayWithEventProcessing(0.02);
   EXPECT_FALSE(sawEvent(1, EVENT_COMMIT));
+}
+
+// A click made while a callback waits with event processing reaches its callback at once, within
+// the wait (a second press of a command meets the first one's claim of the bus); one made while
+// a callback works without waiting runs when it has ended. Neither is lost.
+TEST_F(QtViewTest, AClickDuringACallbacksWaitRunsAtOnceAndOneDuringItsWorkRunsAfterIt) {
+  struct Case {
+    const char* name;
+    bool waits;
+    std::vector<std::string> order;
+  };
+  for (const Case& c : {Case{"waits", true, {"begin 1", "begin 2", "end 2", "end 1"}},
+                        Case{"works", false, {"begin 1", "end 1", "begin 2", "end 2"}}}) {
+    SCOPED_TRACE(c.name);
+    QPushButton* go = widget<QPushButton>(panel_, 1);
+    std::vector<std::string> order;
+    int commits = 0;
+    alsoInCallback = [&](int control, int event) {
+      if (control != 1 || event != EVENT_COMMIT) return;
+      const int n = ++commits;
+      order.push_back("begin " + std::to_string(n));
+      if (n == 1 && c.waits) {
+        // The person clicks again a moment later, while this callback waits.
+        QTimer::singleShot(30, go, [go] { QTest::mouseClick(go, Qt::LeftButton); });
+        for (int k = 0; k < 300 && commits < 2; ++k) DelayWithEventProcessing(0.01);
+      } else if (n == 1) {
+        QTest::mouseClick(go, Qt::LeftButton);  // arrives while this callback is still at work
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+      order.push_back("end " + std::to_string(n));
+    };
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_TRUE(runUntil([&] { return order.size() >= 4 && !tvx::qtview::InputPending(); }));
+    EXPECT_EQ(order, c.order);
+    alsoInCallback = nullptr;
+  }
 }
 
 TEST_F(QtViewTest, TypedValuesCommitHeldToTheControlsRange) {
