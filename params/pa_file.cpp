@@ -177,7 +177,11 @@ void PA_FileResultText(int result, const char* path, char* text, int size) {
 
 int SaveToDisk(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
-  if (PA_RefuseIncompleteImage(true)) return 0;
+  // Said in a pop-up, as the save's other failures are: the answer to a press.
+  if (const std::string why = PA_NoWholeSetText(true); !why.empty()) {
+    MessagePopup(Text("Parameter file", "参数文件"), why.c_str());
+    return 0;
+  }
   if (FileSelectPopup("", "*.qvcfg", "datafile", "Save the parameters file to disk", VAL_SAVE_BUTTON, 0, 0, 1, 0,
                       PaCfgPath) == VAL_NO_FILE_SELECTED)
     return 0;

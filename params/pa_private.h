@@ -1,6 +1,8 @@
 // What the parameter panel's own files share and nobody else needs.
 #pragma once
 
+#include <string>
+
 #include "params/params.h"
 #include "platform/userint.h"
 
@@ -15,9 +17,9 @@ extern Point PaClickCell;
 void PA_RefreshSlaveAddr();
 // Where the words of the image came from (see ParamImageSource).
 extern PaImageSource PaImageFrom;
-// True, after telling the person why, while the image holds no whole parameter set to write to
-// the drive (`saving` false) or to a file (`saving` true).
-bool PA_RefuseIncompleteImage(bool saving);
+// Why the image holds no whole parameter set to write to the drive (`saving` false) or to a file
+// (`saving` true), in the interface's language; empty when it holds one.
+std::string PA_NoWholeSetText(bool saving);
 // Puts the value cell of `row` back to what record `reg` holds (after an edit that was not sent).
 void PA_ShowValueCell(int row, int reg);
 // How many texts the value list of register `reg` has in the language in force: 0 without one.

@@ -95,23 +95,25 @@ TORVEXA_CALLBACK(ReadAllReg);
 
 // An image of zeros would wipe the drive's parameters, or give a file that does so when loaded;
 // one that a failed read left half new, half old is a set that no drive held.
-bool PA_RefuseIncompleteImage(bool saving) {
-  if (ParamImageFilled()) return false;
+std::string PA_NoWholeSetText(bool saving) {
+  if (ParamImageFilled()) return {};
   const bool en = LangID == LANGID_EN;
-  std::string line = saving ? (en ? "No parameters to save: " : "没有可保存的参数：")
-                            : (en ? "No parameters to write: " : "没有可写入的参数：");
+  std::string why = saving ? (en ? "No parameters to save: " : "没有可保存的参数：")
+                           : (en ? "No parameters to write: " : "没有可写入的参数：");
   if (PaImageFrom == PA_IMAGE_MIXED)
-    line += en ? "the last read from the drive failed part-way; read the parameters again first"
-               : "上次从驱动器读取参数中途失败，请重新读取参数";
+    why += en ? "the last read from the drive failed part-way; read the parameters again first"
+              : "上次从驱动器读取参数中途失败，请重新读取参数";
   else
-    line += en ? "read them from the drive or load a parameter file first" : "请先从驱动器读取参数或载入参数文件";
-  ConsoleLine(line.c_str());
-  return true;
+    why += en ? "read them from the drive or load a parameter file first" : "请先从驱动器读取参数或载入参数文件";
+  return why;
 }
 
 int WriteAllReg(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT || ComConnected != 1) return 0;
-  if (PA_RefuseIncompleteImage(false)) return 0;
+  if (const std::string why = PA_NoWholeSetText(false); !why.empty()) {
+    ConsoleLine(why.c_str());
+    return 0;
+  }
   BusClaim bus("Bus busy, wait timeout");
   if (!bus) return 0;
   ProgressShow();

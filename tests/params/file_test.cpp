@@ -203,9 +203,9 @@ TEST_F(ParamFile, AFileThatCannotBeWrittenIsToldAndTheOldFileStaysWhole) {
   EXPECT_EQ(messages().size(), 2u) << "a cancelled dialog does nothing";
 }
 
-// Saving refuses an image that holds no whole parameter set, with no dialog and no file: before
-// anything was read or loaded (zeros, which loaded into a drive would wipe its parameters) and
-// after a read that failed part-way (half one set, half an older one).
+// Saving refuses an image that holds no whole parameter set, saying why, with no file dialog and
+// no file: before anything was read or loaded (zeros, which loaded into a drive would wipe its
+// parameters) and after a read that failed part-way (half one set, half an older one).
 TEST_F(ParamFile, SavingRefusesAnImageThatIsNoWholeParameterSet) {
   ASSERT_NO_FATAL_FAILURE(start(LANGID_EN));
   const fs::path file = dir / "set.qvcfg";
@@ -225,11 +225,12 @@ TEST_F(ParamFile, SavingRefusesAnImageThatIsNoWholeParameterSet) {
       sim.inject({.kind = drivesim::FaultKind::Silence, .after = 2});
       ASSERT_EQ(ShowParaPanel(), -1);
     }
-    clearConsole();
     const size_t popups = view->Popups().size();
     ASSERT_EQ(save(file), 0);
-    EXPECT_EQ(view->Popups().size(), popups) << "no file dialog";
-    EXPECT_EQ(console().front(), c.says);
+    const auto shown = view->Popups();
+    ASSERT_EQ(shown.size(), popups + 1) << "no file dialog, one message";
+    EXPECT_EQ(shown.back().request.kind, tvx::ui::PopupRequest::Kind::Message);
+    EXPECT_EQ(shown.back().request.text, c.says);
     EXPECT_FALSE(fs::exists(file));
   }
   // A complete read is a parameter set again.
