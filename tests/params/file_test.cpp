@@ -284,7 +284,14 @@ TEST_F(ParamFile, ACompareWithTheDriveAfterAFailedLoadShowsTheDrivesOwnWords) {
             "compare with it.");
   EXPECT_EQ(DiffCount, 0) << "nothing compared";
 
+  // With the link up but the drive silent, the read fails and nothing is compared either.
   ComConnected = 1;
+  sim.inject({drivesim::FaultKind::Silence});
+  ASSERT_EQ(hl::Press(PaComPanel, PACOM_COMPARE), 0);
+  EXPECT_EQ(view->Popups().back().request.text,
+            "The parameters could not be read from the drive (see the messages): nothing was compared.");
+  EXPECT_EQ(DiffCount, 0);
+
   sim.clearRequestLog();
   ASSERT_EQ(hl::Press(PaComPanel, PACOM_COMPARE), 0);
   EXPECT_FALSE(sim.requestLog().empty()) << "the drive was read first";
