@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -341,6 +342,100 @@ TEST(DriveSim, ExceptionAndSilenceFaultsReachTheMaster) {
   EXPECT_EQ(m.read(2, 1), (std::vector<uint16_t>{300})) << "the drive answers again after the fault";
 }
 
+// A write refused with an exception reply is not made: the registers keep what they held, and a
+// command written so does not run. Unrefused, the same writes are made.
+TEST(DriveSim, AWriteRefusedWithAnExceptionIsNotMade) {
+  Started s;
+  ASSERT_TRUE(s.ok) << s.sim.error();
+  Master m(s.sim.ptyPath());
+  ASSERT_TRUE(m.connected);
+  s.sim.setRegs(600, {7, 8});
+  const uint16_t record = s.sim.reg(REG_FAULT_HISTORY);
+  ASSERT_NE(record, 0) << "the drive starts with faults on record";
+  s.sim.inject({FaultKind::ExceptionReply, 3});
+  EXPECT_FALSE(m.write(600, 99));
+  EXPECT_FALSE(m.write(600, std::vector<uint16_t>{99, 98}));
+  EXPECT_FALSE(m.write(REG_CMD_CLR_FAULT_HISTORY, 1));
+  EXPECT_EQ(s.sim.reg(600), 7);
+  EXPECT_EQ(s.sim.reg(601), 8);
+  EXPECT_EQ(s.sim.reg(REG_FAULT_HISTORY), record) << "the clearing command ran";
+
+  ASSERT_TRUE(m.write(600, std::vector<uint16_t>{99, 98}));
+  EXPECT_EQ(m.read(600, 2), (std::vector<uint16_t>{99, 98}));
+  ASSERT_TRUE(m.write(REG_CMD_CLR_FAULT_HISTORY, 1));
+  EXPECT_EQ(s.sim.reg(REG_FAULT_HISTORY), 0);
+}
+
+// The drive's line opened raw, as a master that looks at every byte and when it comes.
+class RawLine {
+ public:
+  explicit RawLine(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    termios tio{};
+    if (fd_ >= 0 && ::tcgetattr(fd_, &tio) == 0) {
+      ::cfmakeraw(&tio);
+      ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+  }
+  ~RawLine() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool open() const { return fd_ >= 0; }
+  bool send(const std::vector<uint8_t>& bytes) {
+    return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  // Every byte that has come by `ms` after `since`.
+  std::vector<uint8_t> cameBy(std::chrono::steady_clock::time_point since, int ms) {
+    const auto end = since + std::chrono::milliseconds(ms);
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+      pollfd p{fd_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+      if (::poll(&p, 1, static_cast<int>(left) + 1) <= 0) continue;
+      uint8_t chunk[64];
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n > 0) got_.insert(got_.end(), chunk, chunk + n);
+    }
+    return got_;
+  }
+
+ private:
+  int fd_;
+  std::vector<uint8_t> got_;
+};
+
+// The faults that spread a reply over time: a reply split across a pause, and stray bytes after
+// a whole reply. What has come half-way through the pause and well after it.
+TEST(DriveSim, SplitRepliesAndStrayBytesComeWhenTheirDelaySays) {
+  struct Case {
+    const char* what;
+    FaultKind kind;
+    size_t byHalfDelay, afterDelay;  // bytes come by then
+  };
+  const Case cases[] = {
+      {"split reply", FaultKind::SplitReply, 3, 7},
+      {"stray bytes", FaultKind::StrayBytes, 7, 14},
+  };
+  constexpr int kDelayMs = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Started s;
+    ASSERT_TRUE(s.ok) << s.sim.error();
+    s.sim.setReg(0, 0x1234);
+    RawLine line(s.sim.ptyPath());
+    ASSERT_TRUE(line.open());
+    s.sim.inject({c.kind, 1, kDelayMs});
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(line.send({0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
+    EXPECT_EQ(line.cameBy(sent, kDelayMs / 2).size(), c.byHalfDelay);
+    const auto all = line.cameBy(sent, 2 * kDelayMs);
+    ASSERT_EQ(all.size(), c.afterDelay);
+    const std::vector<uint8_t> reply = {0x01, 0x03, 0x02, 0x12, 0x34};
+    EXPECT_TRUE(std::equal(reply.begin(), reply.end(), all.begin())) << "the reply comes first, whole";
+    if (all.size() > 7) {
+      EXPECT_NE(all[7], 0x01) << "stray bytes start with no station's address";
+    }
+  }
+}
+
 // Every request is logged with what it asked for and when it came, in order.
 TEST(DriveSim, LogsEachRequestWithItsTime) {
   Started s;
@@ -425,6 +520,8 @@ TEST(DriveControl, ParsesFaults) {
       {" late-bytes:2 delay=300", true, FaultKind::LateBytes, 2, 0, 300},
       {"alter-byte byte=4 xor=0x40", true, FaultKind::AlterByte, 1, 0, 0},
       {"device-gone@0", true, FaultKind::DeviceGone, 1, 0, 0},
+      {"split-reply delay=150", true, FaultKind::SplitReply, 1, 0, 150},
+      {"stray-bytes@2", true, FaultKind::StrayBytes, 1, 2, 0},
       {"", false, {}, 0, 0, 0},
       {"sunspots", false, {}, 0, 0, 0},
       {"silence:0", false, {}, 0, 0, 0},

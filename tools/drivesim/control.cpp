@@ -78,7 +78,8 @@ bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
       {"bad-crc", FaultKind::BadCrc},           {"short-reply", FaultKind::ShortReply},
       {"exception", FaultKind::ExceptionReply}, {"late-bytes", FaultKind::LateBytes},
       {"garbage", FaultKind::Garbage},          {"device-gone", FaultKind::DeviceGone},
-      {"alter-byte", FaultKind::AlterByte}};
+      {"alter-byte", FaultKind::AlterByte},     {"split-reply", FaultKind::SplitReply},
+      {"stray-bytes", FaultKind::StrayBytes}};
   auto w = words(text);
   if (w.empty()) {
     error = "usage: fault KIND[:TIMES][@AFTER] [delay=MS] [byte=N] [xor=MASK]";

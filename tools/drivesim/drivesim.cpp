@@ -36,6 +36,13 @@ void appendCrc(std::vector<uint8_t>& frame) {
   frame.push_back(crc >> 8);
 }
 
+// Bytes of no meaning, the same each time.
+std::vector<uint8_t> noise(size_t count) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t k = 0; k < count; ++k) bytes[k] = static_cast<uint8_t>(0xA5 ^ (k * 37));
+  return bytes;
+}
+
 }  // namespace
 
 uint16_t crc16(const uint8_t* bytes, size_t length) {
@@ -235,8 +242,16 @@ bool DriveSim::sendBytes(const std::vector<uint8_t>& bytes, bool paced, double e
       return false;
     }
   }
-  replies_++;
   return true;
+}
+
+void DriveSim::lateReplySent() {
+  replies_++;
+  {
+    std::lock_guard g(lateMutex_);
+    ++lateReplies_;
+  }
+  lateSent_.notify_all();
 }
 
 // The line is framed here, not by libmodbus: libmodbus, after ignoring a request for another
@@ -317,18 +332,26 @@ void DriveSim::handleRequest(const uint8_t* request, int length) {
     std::lock_guard g(mutex_);
     lastRequest_.assign(request, request + length);
     logRequest(request, length);
-    // Before the time moves, so that a register held by pinRegister stays held.
-    if (request[1] == 0x03) step_.beforeRead(registers(), request[2] << 8 | request[3], request[4] << 8 | request[5]);
-    tick();
-    reply = buildReply(request, length);
-    uint8_t function = request[1];
-    if (function == 0x06) afterWrite(request[2] << 8 | request[3], 1);
-    if (function == 0x10) afterWrite(request[2] << 8 | request[3], request[4] << 8 | request[5]);
     faulty = takeFault(fault);
+    // A request answered with an exception is refused: its write is not made, nor is a read
+    // counted by the registers that watch their reads.
+    const bool refused = faulty && fault.kind == FaultKind::ExceptionReply;
+    // Before the time moves, so that a register held by pinRegister stays held.
+    if (request[1] == 0x03 && !refused) step_.beforeRead(registers(), request[2] << 8 | request[3], request[4] << 8 | request[5]);
+    tick();
+    if (!refused) {
+      reply = buildReply(request, length);
+      uint8_t function = request[1];
+      if (function == 0x06) afterWrite(request[2] << 8 | request[3], 1);
+      if (function == 0x10) afterWrite(request[2] << 8 | request[3], request[4] << 8 | request[5]);
+    }
     held.swap(heldReply_);
   }
   requests_++;
-  if (!held.empty() && !sendBytes(held, false, 0)) return;
+  if (!held.empty()) {
+    if (!sendBytes(held, false, 0)) return;
+    replies_++;
+  }
   if (faulty) {
     switch (fault.kind) {
       case FaultKind::Silence: return;
@@ -344,9 +367,7 @@ void DriveSim::handleRequest(const uint8_t* request, int length) {
         reply = {request[0], static_cast<uint8_t>(request[1] | 0x80), 0x04};
         appendCrc(reply);
         break;
-      case FaultKind::Garbage:
-        for (size_t k = 0; k < reply.size(); ++k) reply[k] = static_cast<uint8_t>(0xA5 ^ (k * 37));
-        break;
+      case FaultKind::Garbage: reply = noise(reply.size()); break;
       case FaultKind::AlterByte:
         if (fault.byteIndex >= 0 && fault.byteIndex + 2 < static_cast<int>(reply.size())) {
           reply.resize(reply.size() - 2);
@@ -354,24 +375,30 @@ void DriveSim::handleRequest(const uint8_t* request, int length) {
           appendCrc(reply);
         }
         break;
+      case FaultKind::SplitReply: {
+        const auto half = reply.begin() + static_cast<long>(reply.size() / 2);
+        if (!sendBytes({reply.begin(), half}, false, 0) || !sleepMs(fault.delayMs)) return;
+        reply.erase(reply.begin(), half);
+        break;
+      }
+      case FaultKind::StrayBytes: break;  // after the reply, below
       case FaultKind::LateBytes:
         if (fault.delayMs == 0) {
           std::lock_guard g(mutex_);
           heldReply_ = reply;
           return;
         }
-        if (!sleepMs(fault.delayMs) || !sendBytes(reply, false, 0)) return;
-        {
-          std::lock_guard g(lateMutex_);
-          ++lateReplies_;
-        }
-        lateSent_.notify_all();
+        if (sleepMs(fault.delayMs) && sendBytes(reply, false, 0)) lateReplySent();
         return;
     }
   }
   if (!sendBytes(reply, options_.pace, options_.pace ? length : 0)) return;
-  std::lock_guard g(mutex_);
-  if (!log_.empty()) log_.back().replied = std::chrono::steady_clock::now();
+  replies_++;
+  {
+    std::lock_guard g(mutex_);
+    if (!log_.empty()) log_.back().replied = std::chrono::steady_clock::now();
+  }
+  if (faulty && fault.kind == FaultKind::StrayBytes && sleepMs(fault.delayMs)) sendBytes(noise(reply.size()), false, 0);
 }
 
 // Called under mutex_ for each request: the fault aimed at this reply, if any. Faults whose

@@ -42,12 +42,15 @@ enum class FaultKind {
   OtherStation,    // the reply carries another station address (and a right CRC)
   BadCrc,          // the reply's last byte is changed
   ShortReply,      // only the first half of the reply is sent
-  ExceptionReply,  // an exception reply (function | 0x80, code 4) instead of the answer
+  ExceptionReply,  // an exception reply (function | 0x80, code 4) instead of the answer; a
+                   // write so refused is not made
   LateBytes,       // the reply is held back: sent after delayMs, or when delayMs is 0,
                    // just before the reply to the next request
   Garbage,         // bytes of no meaning, as many as the reply would have had
   DeviceGone,      // the pseudo-terminal is closed: the port vanishes
   AlterByte,       // byte byteIndex of the reply is XORed with xorMask, the CRC made right again
+  SplitReply,      // the first half of the reply at once, the rest after delayMs
+  StrayBytes,      // the reply, then after delayMs as many bytes again, of no meaning
 };
 
 // A fault is aimed at replies counted from the moment it is injected: it skips `after` replies,
@@ -163,6 +166,7 @@ class DriveSim {
   void applyPins();
   void moveFreeRegisters(double dt);
   bool sendBytes(const std::vector<uint8_t>& bytes, bool paced, double extraWireBytes);
+  void lateReplySent();  // counts a reply sent after its delay and wakes waitForLateReplies
   bool sleepMs(int ms);  // false when stopping
   void dropDevice();
 
