@@ -63,6 +63,30 @@ int appendCrc(int length) {
 
 using Clock = std::chrono::steady_clock;
 
+// How the link stays in step with the drive when a reply comes later than its time-out.
+//
+// A drive never speaks unasked, and it answers its requests one after another, in order. So:
+// - Bytes already waiting when a request is about to go out answer no request of ours that is
+//   still open: they are dropped without waiting. That is one system call, and on a run of good
+//   exchanges there is never anything to drop, so such a run pays no wait at all.
+// - After a failed request, the drive may still owe its reply. The next request first waits until
+//   the line has been quiet for one time-out since the failure (a reply that is merely a little
+//   late is dropped there), and once its own reply looks whole, it listens for one more time-out:
+//   a reply that came so late that it fell into this request's read is followed by this
+//   request's own answer, and any byte that follows means that what was read was not the answer.
+//   The request then fails (as a time-out: no reply of its own came that it could tell from
+//   another's) and, having failed, makes the next one wait and listen in turn. A drive that
+//   answers late once thus costs at most the one request its late reply lands in, and that
+//   request reports a failure instead of another register's data.
+//
+// Why a whole time-out, and not the silent interval of 3.5 characters that ends a frame: that
+// interval is the least a drive leaves between two frames, not the most. On a real UART the drive
+// starts the answer to the request that reached it while it was busy only after its own turnaround,
+// which may be far longer than 3.5 characters; the time-out is the bound we give a drive for that.
+// On a pseudo-terminal the timing between bytes is not kept at all: a late reply and the next one
+// may come in one read, or far apart when the machine is loaded. Silence for a time-out holds on
+// both; silence for 3.5 characters proves nothing on either.
+
 // Set under MbLock when a request failed: the rest of its reply, a reply that missed its
 // time-out, or more noise may still come. failedAt is when that request ended.
 bool replyMayStillCome = false;
@@ -83,25 +107,27 @@ MbResult underLock(Request request) {
 constexpr int kQuietWindowsAtMost = 4;
 
 // After a failed request, waits until the line has been quiet for one reply time-out since it
-// ended, dropping whatever comes meanwhile. A drive that answers later than the time-out would
-// otherwise have its late reply read as the reply to the next request: of the same length, from
-// the right station, with a right CRC, it would pass every check and be stored as that request's
-// data. When a whole time-out has already passed, the queue holds all a late reply could have
-// brought, and dropping it is enough.
+// ended, dropping whatever comes meanwhile. When a whole time-out has already passed, dropping
+// what is queued is enough.
 void waitForQuietLine(int port) {
   double seconds = 0;
   if (GetComTime(port, &seconds) != 0) return;
   auto window = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  if (Clock::now() - failedAt >= window) {
-    FlushInQ(port);
-    return;
-  }
+  if (Clock::now() - failedAt >= window) return;
   // Each read returns after one whole time-out (the buffer is larger than any reply), with what
   // came meanwhile: nothing means the line was quiet for that long.
   unsigned char dropped[MB_RX_BUF_SIZE];
   for (int windows = 0; windows < kQuietWindowsAtMost; ++windows)
     if (ComRd(port, dropped, sizeof dropped) <= 0) return;
-  FlushInQ(port);
+}
+
+// After a reply that may have been an earlier request's: whether more bytes come within one
+// time-out (MBERR_TIMEOUT, the reply was not this request's), or the port failed meanwhile.
+MbResult listenForMore(int port) {
+  unsigned char more = 0;
+  const int got = ComRd(port, &more, 1);
+  if (got < 0) return MBERR_COM_ERROR;
+  return got == 0 ? MBERR_OK : MBERR_TIMEOUT;
 }
 
 // Sends the request in MbTxBuf, reads its reply into MbRxBuf and judges it against the request:
@@ -109,8 +135,9 @@ void waitForQuietLine(int port) {
 // fuzz target tries is what the link runs.
 MbResult exchange(int port, int requestLength, bool trace) {
   const int expected = MbReplyLength(MbTxBuf, requestLength);
-  // Only a failed request can leave bytes behind, so a run of good ones costs no wait.
-  if (replyMayStillCome) waitForQuietLine(port);
+  const bool afterFailure = replyMayStillCome;
+  if (afterFailure) waitForQuietLine(port);
+  FlushInQ(port);
   if (ComWrt(port, MbTxBuf, requestLength) < 0) return MBERR_COM_ERROR;
   if (trace) {
     PrintModbusTxMsg(MbTxBuf, MbTraceText, requestLength);
@@ -124,7 +151,8 @@ MbResult exchange(int port, int requestLength, bool trace) {
     PrintModbusRxMsg(MbRxBuf, MbTraceText, MbRxCount);
     MbConsoleTrace(MbTraceText);
   }
-  return MbCheckReply(MbTxBuf, requestLength, MbRxBuf, got);
+  const MbResult result = MbCheckReply(MbTxBuf, requestLength, MbRxBuf, got);
+  return result == MBERR_OK && afterFailure ? listenForMore(port) : result;
 }
 
 bool insideImage(uint16_t first, uint16_t count, int maxCount) {

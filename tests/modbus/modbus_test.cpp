@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -187,8 +188,9 @@ TEST_F(Link, MultipleWriteChecksItsReply) {
       {"short reply", {FaultKind::ShortReply}, MBERR_DATA_LOST},
       {"silent drive", {FaultKind::Silence}, MBERR_TIMEOUT},
   };
-  // Each request after a failed one first waits one time-out for a quiet line, so a generous
-  // time-out costs about a second a case; a short one would fail good requests on a loaded machine.
+  // Each request after a failed one first waits one time-out for a quiet line and listens one more
+  // after its reply, so a generous time-out costs about two seconds a case; a short one would
+  // fail good requests on a loaded machine.
   ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   const uint16_t words[2] = {0x0102, 0x0304};
   for (const Case& c : cases) {
@@ -239,6 +241,55 @@ TEST_F(Link, ALateReplyIsNeverTakenForTheNextOne) {
     EXPECT_EQ(MBReg[reg], results.back() == MBERR_OK ? 0x1000 + reg : 0xEEEE) << "register " << reg;
   }
   EXPECT_EQ(results, (std::vector<MbResult>{MBERR_TIMEOUT, MBERR_TIMEOUT, MBERR_TIMEOUT, MBERR_OK}));
+}
+
+// Whatever the line does once, the link is back in step within one request: a reply late by two
+// to three time-outs (it falls into a later request's wait or read), stray bytes behind a reply or
+// inside the next one's, a reply split across its time-out, a reply that comes just as its time-out
+// runs out. Thirty reads of distinct registers of one length follow the read each meets. The first read the line
+// disturbs fails, and the one after it may still be caught (a late reply that lands in its read
+// cannot be told from its own); from the next on, every read has its own register's value. At
+// most one read in all answers OK with another register's value, and none takes longer than its
+// waits allow.
+TEST_F(Link, TheLinkIsBackInStepWithinOneRequestWhateverTheLineDoes) {
+  constexpr double kTimeout = 0.4;
+  constexpr int kMs = static_cast<int>(kTimeout * 1000);
+  // At most: four quiet windows before, the read, one listening window after, and the machine's load.
+  const auto longest = std::chrono::duration<double>(6 * kTimeout + 1.0);
+  struct Case {
+    const char* what;
+    Fault fault;
+  };
+  const Case cases[] = {
+      {"a reply late by two time-outs", {FaultKind::LateBytes, 1, 2 * kMs}},
+      {"a reply late by two and a half time-outs", {FaultKind::LateBytes, 1, 5 * kMs / 2}},
+      {"a reply late by three time-outs", {FaultKind::LateBytes, 1, 3 * kMs}},
+      {"a reply that comes as its time-out runs out", {FaultKind::LateBytes, 1, kMs}},
+      {"a reply split across its time-out", {FaultKind::SplitReply, 1, 3 * kMs / 2}},
+      {"stray bytes right behind a reply", {FaultKind::StrayBytes, 1, 0}},
+      {"stray bytes in the next request's read", {FaultKind::StrayBytes, 1, kMs / 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh link for each case, so that none inherits what an earlier one left on the line.
+    ASSERT_EQ(OpenComConfig(kPort, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
+    ASSERT_EQ(SetComTime(kPort, kTimeout), 0);
+    sim.inject(c.fault);
+    std::vector<std::string> outcome;  // one per read: "own", "failed" or "another's"
+    int firstDisturbed = -1;
+    for (uint16_t reg = 100; reg <= 130; ++reg) {  // the read the fault meets, then thirty more
+      MBReg[reg] = 0xEEEE;
+      const auto start = std::chrono::steady_clock::now();
+      const MbResult r = MB_Read(kPort, kStation, reg, 1);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, longest) << "register " << reg;
+      outcome.push_back(r != MBERR_OK ? "failed" : MBReg[reg] == 0x1000 + reg ? "own" : "another's");
+      if (outcome.back() != "own" && firstDisturbed < 0) firstDisturbed = static_cast<int>(outcome.size()) - 1;
+    }
+    EXPECT_LE(std::count(outcome.begin(), outcome.end(), "another's"), 1);
+    if (firstDisturbed < 0) continue;
+    const std::vector<std::string> rest(outcome.begin() + std::min<long>(firstDisturbed + 2, std::ssize(outcome)), outcome.end());
+    EXPECT_EQ(rest, std::vector<std::string>(rest.size(), "own")) << "the reads from two after read " << firstDisturbed;
+  }
 }
 
 // A request that leaves the image or would not fit a frame buffer is refused before anything
