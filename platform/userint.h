@@ -601,7 +601,8 @@ int GetAxisScalingMode(int panel, int control, int axis, int* mode, double* min,
 int SetAxisRange(int panel, int control, int xMode, double xMin, double xMax, int yMode, double yMin, double yMax);
 int GetAxisRange(int panel, int control, int* xMode, double* xMin, double* xMax, int* yMode, double* yMin,
                  double* yMax);
-// Cursors count from 1.
+// Cursors count from 1. A cursor's x, like an annotation's, is in the plots' x units (a PlotY
+// point's index), not the axis's: the x-axis gain moves it with the plots.
 int GetGraphCursor(int panel, int control, int cursor, double* x, double* y);
 int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 // Annotations: returns the annotation's index (from 1).

@@ -2,8 +2,9 @@
 //
 // How to use it:
 //  1. Decode into buffers of your own, never straight into Ch1Data / Ch2Data.
-//  2. Call ScopeShowCapture(...) from any thread: under ScopeCaptureLock it copies the samples
-//     in, replaces the two traces and sets ScopePlotSamples, ScopeTimeBase, ScopeAxisRange.
+//  2. Call ScopeShowCapture(...) or ScopeShowStepTest(...) from any thread: under
+//     ScopeCaptureLock it copies the samples in, replaces the two traces, sets every axis title
+//     and scale, and sets ScopePlotSamples, ScopePlotKind, ScopeTimeBase, ScopeAxisRange.
 //  3. To read the capture (cursors, file save) hold `ScopeCaptureGuard guard;` and read no
 //     further than ScopePlotSamples; never call ScopeShowCapture while you hold it.
 #pragma once
@@ -44,24 +45,28 @@ extern std::atomic<int> SampleNum;
 extern std::atomic<int> SampleBlocks;
 extern std::atomic<int> SampleAtReg1600;
 
-// How a capture is drawn. The scope draws every 100th point marker and shows the names in the
-// channel-name fields; the step test draws every point, keeps the fields and names the y axes.
-struct ScopeTraceStyle {
-  int pointFrequency = 100;
-  bool showNames = true;           // also into SCOPE_CH1_NAME / SCOPE_CH2_NAME
-  const char* yAxisName = nullptr; // given to both y axes when set
-  // Both channels measure one quantity (the step test's commanded and measured current): both
-  // y axes span both traces, so a level reads the same against either axis. Otherwise each
-  // axis fits its own trace.
-  bool sharedYScale = false;
+// What the drawn capture is. It decides how the traces are drawn, and a graph file keeps it so
+// that a capture loaded back is drawn as it was.
+enum class ScopeCaptureKind {
+  Signals,      // two recorded signals, each on an axis fitted to it, named after its signal
+  CurrentStep,  // the current step test: command and response on one milliampere scale
 };
+extern ScopeCaptureKind ScopePlotKind;  // of the traces now drawn
 
-// Shows a capture of `count` samples per channel (clamped to 0..SCOPE_MAX_SAMPLES) on the scope
-// graph: deletes the old traces, autoscales, plots ch1 in red on the left axis and ch2 in yellow
-// on the right one with their names as legends, sets the x-axis gain to `timeBase` (ms per
-// sample) and keeps the axis range. Safe from any thread.
+// Shows a recording of two signals, `count` samples per channel (clamped to
+// 0..SCOPE_MAX_SAMPLES): deletes the old traces, plots ch1 in red on the left axis and ch2 in
+// yellow on the right one, each axis fitted to its trace, with the signal names as legends and
+// in the name fields, sets the x-axis gain to `timeBase` (ms per sample), keeps the axis range
+// and brings the cursors onto the new traces. Safe from any thread.
 void ScopeShowCapture(const int32_t* ch1, const int32_t* ch2, int count, const char* name1, const char* name2,
-                      float timeBase, const ScopeTraceStyle& style = {});
+                      float timeBase);
+// Shows a current step test the same way, but with every point marked, both y axes on one scale
+// named in milliamperes, its own legends, and the name fields left as they are.
+void ScopeShowStepTest(const int32_t* command, const int32_t* measured, int count, float timeBase);
+
+// Keeps the axis titles the panel file gives the scope graph: a recording of signals is drawn
+// under them, whatever an earlier plot named the axes. Called once the test panel is loaded.
+void ScopeKeepPanelAxisTitles();
 
 // The label of a ring's current item on the test panel (the name a channel selector shows).
 std::string ScopeSignalLabel(int ring);

@@ -1,9 +1,11 @@
 // The scope's two cursors: each one labelled with its time and both channels' samples there,
 // the differences between them, and a right click that brings back the view of the last plot.
 //
-// The graph reports a cursor's x on its axis, in milliseconds; the sample under it is that time
-// divided by the time base, held to the samples drawn, so a cursor never reads a sample of an
-// older capture or one outside the arrays.
+// A cursor lives in the traces' own units: its x is a sample index (the graph's x-axis gain turns
+// it into milliseconds on screen), so it stays on the samples it was put on whatever the time
+// base. The sample under it is x truncated, held to the samples drawn, so a cursor never reads a
+// sample of an older capture or one outside the arrays. Each new plot brings both cursors onto
+// its traces and reads them again.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,22 +21,20 @@ constexpr int kCursors = 2;
 constexpr int kAnnotations = 4;  // 1, 2: cursor 1's channels 1 and 2; 3, 4: cursor 2's
 
 struct CursorReading {
-  double x = 0, y = 0;  // on the axes: x in milliseconds
+  double x = 0, y = 0;  // on the graph: x a sample index, y on the active y axis
+  double ms = 0;
   int ch1 = 0, ch2 = 0;
 };
 
-// The sample index at time x. The time base is kept in single precision, so a cursor standing
-// on a sample can lie a hair before it: a ten-thousandth of a sample of slack reads it.
-int SampleAt(double x, float timeBase, int samples) {
-  const double perSample = timeBase > 0 ? timeBase : 1.0;
-  const double index = std::floor(x / perSample + 1e-4);
+int SampleAt(double x, int samples) {
+  const double index = std::floor(x);
   if (!(index >= 0)) return 0;
   return static_cast<int>(std::min(index, static_cast<double>(samples - 1)));
 }
 
 void Caption(int panel, int control, int annotation, const CursorReading& c, int value) {
   char text[50];
-  std::snprintf(text, sizeof text, "(%.3lf,%d)", c.x, value);
+  std::snprintf(text, sizeof text, "(%.3lf,%d)", c.ms, value);
   SetAnnotationAttribute(panel, control, annotation, ATTR_ANNOTATION_XVALUE, c.x);
   SetAnnotationAttribute(panel, control, annotation, ATTR_ANNOTATION_YVALUE, c.y);
   SetAnnotationAttribute(panel, control, annotation, ATTR_ANNOTATION_CAPTION, text);
@@ -45,13 +45,15 @@ void ShowReadout(int panel, int control) {
   for (int k = 0; k < kCursors; ++k) GetGraphCursor(panel, control, k + 1, &c[k].x, &c[k].y);
   {
     ScopeCaptureGuard guard(ScopeCaptureLock);
-    // Before any capture there is no sample: the readout shows 0.
-    if (ScopePlotSamples > 0)
-      for (CursorReading& r : c) {
-        const int i = SampleAt(r.x, ScopeTimeBase, ScopePlotSamples);
-        r.ch1 = Ch1Data[i];
-        r.ch2 = Ch2Data[i];
-      }
+    // Before any capture the axis reads the sample index itself, and there is no sample: 0.
+    const double perSample = ScopePlotSamples > 0 ? ScopeTimeBase : 1.0;
+    for (CursorReading& r : c) {
+      r.ms = r.x * perSample;
+      if (ScopePlotSamples == 0) continue;
+      const int i = SampleAt(r.x, ScopePlotSamples);
+      r.ch1 = Ch1Data[i];
+      r.ch2 = Ch2Data[i];
+    }
   }
   Caption(panel, control, 1, c[0], c[0].ch1);
   Caption(panel, control, 2, c[0], c[0].ch2);
@@ -59,7 +61,7 @@ void ShowReadout(int panel, int control) {
   Caption(panel, control, 4, c[1], c[1].ch2);
   SetCtrlVal(panel, SCOPE_CURSOR_DCH1, static_cast<double>(c[1].ch1) - c[0].ch1);
   SetCtrlVal(panel, SCOPE_CURSOR_DCH2, static_cast<double>(c[1].ch2) - c[0].ch2);
-  SetCtrlVal(panel, SCOPE_CURSOR_DT, c[1].x - c[0].x);
+  SetCtrlVal(panel, SCOPE_CURSOR_DT, c[1].ms - c[0].ms);
 }
 
 void RestoreAxisRange(int panel, int control) {
@@ -78,6 +80,28 @@ void InitScopeCursors() {
   constexpr int kAbove = -6, kBelow = 16, kRight = 6;
   for (int k = 0; k < kAnnotations; ++k)
     AddGraphAnnotation(ScopePanel, SCOPE_GRAPH, 0, 0, "", kRight, k % 2 == 0 ? kAbove : kBelow);
+}
+
+void ScopeCursorsOntoCapture() {
+  int samples = 0;
+  double yMin = 0, yMax = 0;
+  {
+    ScopeCaptureGuard guard(ScopeCaptureLock);
+    samples = ScopePlotSamples;
+    yMin = ScopeAxisRange.yMin;
+    yMax = ScopeAxisRange.yMax;
+  }
+  if (samples == 0) return;
+  for (int k = 1; k <= kCursors; ++k) {
+    double x = 0, y = 0;
+    if (GetGraphCursor(ScopePanel, SCOPE_GRAPH, k, &x, &y) < 0) continue;
+    // A cursor past the last sample is brought to it, and one above or below the new traces' axis
+    // into its range, so both stand on the graph where they can be seen and taken.
+    const double onX = std::isfinite(x) ? std::clamp(x, 0.0, static_cast<double>(samples - 1)) : 0.0;
+    const double onY = std::isfinite(y) ? std::clamp(y, yMin, yMax) : yMin;
+    if (onX != x || onY != y) SetGraphCursor(ScopePanel, SCOPE_GRAPH, k, onX, onY);
+  }
+  ShowReadout(ScopePanel, SCOPE_GRAPH);
 }
 
 int updateScope(int panel, int control, int event, void*, int, int) {

@@ -15,11 +15,11 @@
 
 namespace {
 
-// Settings (6), three headers, the registers and two channels of the longest capture, each line
+// Settings (7), three headers, the registers and two channels of the longest capture, each line
 // at most GRAPH_MAX_LINE bytes and CR LF, and a byte-order mark: a file larger than this is not
 // a graph data file, and the reader never takes more into memory.
 constexpr std::size_t kMaxFileBytes =
-    3 + (6 + 3 + GRAPH_TUNING_COUNT + 2 * GRAPH_MAX_SAMPLES) * static_cast<std::size_t>(GRAPH_MAX_LINE + 2);
+    3 + (7 + 3 + GRAPH_TUNING_COUNT + 2 * GRAPH_MAX_SAMPLES) * static_cast<std::size_t>(GRAPH_MAX_LINE + 2);
 
 // Six decimals ("%f") carry time bases from a millionth of a millisecond; an upper bound keeps
 // the line within GRAPH_MAX_LINE, far above any sample period a recorder has.
@@ -198,6 +198,7 @@ std::string GraphFile_Format(const GraphFile& graph) {
   put(std::snprintf(line, sizeof line, "smplerate = %d\n", graph.interval));
   put(std::snprintf(line, sizeof line, "scope_time = %f\n", static_cast<double>(graph.timeBase)));
   put(std::snprintf(line, sizeof line, "sampleNum = %d\n", static_cast<int>(graph.ch1.size())));
+  if (graph.stepTest) out += "steptest = 1\n";
   out += "[Mb_data]\n";
   for (int i = 0; i < GRAPH_TUNING_COUNT; ++i)
     put(std::snprintf(line, sizeof line, "Mb_data[%d] = %d\n", GRAPH_TUNING_FIRST + i, graph.tuning[i]));
@@ -231,7 +232,11 @@ int GraphFile_Parse(std::string_view bytes, GraphFile* graph) {
   g.passWaitMs = static_cast<int>(wait);
   g.interval = static_cast<int>(interval);
 
-  if (!lines.next(&line) || !ParseHeader(line, "[Mb_data]")) return GRAPHFILE_BAD_FORMAT;
+  if (!lines.next(&line)) return GRAPHFILE_BAD_FORMAT;
+  long long stepTest = 0;
+  if (ParseSetting(line, "steptest", 0, 1, &stepTest) && !lines.next(&line)) return GRAPHFILE_BAD_FORMAT;
+  g.stepTest = stepTest == 1;
+  if (!ParseHeader(line, "[Mb_data]")) return GRAPHFILE_BAD_FORMAT;
   for (int i = 0; i < GRAPH_TUNING_COUNT; ++i) {
     long long word = 0;
     if (!lines.next(&line) || !ParseIndexed(line, "Mb_data", GRAPH_TUNING_FIRST + i, 0, 0xFFFF, &word))

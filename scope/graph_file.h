@@ -4,9 +4,13 @@
 //   ch1 = <ring value> <signal name>        ch2 = <ring value> <signal name>
 //   waitrime_ms = <pass wait>               smplerate = <sample interval>
 //   scope_time = <ms per sample, %f>        sampleNum = <samples per channel>
+//   steptest = 1                            only when the samples are a current step test's
 //   [Mb_data]     then  Mb_data[600] = <word> ... Mb_data[699] = <word>
 //   [ch1_data]    then  ch1_data[0] = <sample> ... one line per sample
 //   [ch2_data]    then  ch2_data[0] = <sample> ...
+//
+// A file without the steptest line holds a recording of the two signals named on its first lines;
+// a reader that passes over lines it does not know reads a step test's file as such a recording.
 //
 // The keys are spelt as files written by existing installations spell them. Signal names are
 // written in GBK, as those files hold them; a file that is valid UTF-8 is read as UTF-8.
@@ -36,6 +40,7 @@ struct GraphFile {
   int passWaitMs = 0;       // the scope's pass wait
   int interval = 1;         // the scope's sample-period multiplier
   float timeBase = 0;       // milliseconds per sample
+  bool stepTest = false;    // the samples are a current step test's command and response
   uint16_t tuning[GRAPH_TUNING_COUNT] = {};  // registers 600..699
   std::vector<int32_t> ch1, ch2;             // samples, the same count in both (1..2000)
 

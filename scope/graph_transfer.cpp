@@ -83,6 +83,7 @@ int graph_Save_to_file(int, int, int event, void*, int, int) {
     // layout holds, and the rest of the arrays belong to an older capture.
     ScopeCaptureGuard guard(ScopeCaptureLock);
     graph.timeBase = ScopeTimeBase;
+    graph.stepTest = ScopePlotKind == ScopeCaptureKind::CurrentStep;
     graph.ch1.assign(Ch1Data, Ch1Data + ScopePlotSamples);
     graph.ch2.assign(Ch2Data, Ch2Data + ScopePlotSamples);
   }
@@ -116,7 +117,13 @@ int graph_Load_from_file(int, int, int event, void*, int, int) {
     if (!bus) return 0;
     storeTuning();
     RefreshSlaveAddr();
-    DownloadTuning(graph.tuning);
+    const bool sent = DownloadTuning(graph.tuning);
+    // The fields show what the drive now holds, read back: a download that stopped part-way, or
+    // a drive that kept other values than it was sent, is not shown as the file's. Without the
+    // read-back, a whole download is what the drive took.
+    const bool readBack = MbReportResult(MB_Read(ComPortNum, SlaveAddr, GRAPH_TUNING_FIRST, GRAPH_TUNING_COUNT)) ==
+                          MBERR_OK;
+    if (sent || readBack) ShowScopeParams(GRAPH_TUNING_FIRST, GRAPH_TUNING_COUNT);
   } else {
     storeTuning();
   }
@@ -124,8 +131,12 @@ int graph_Load_from_file(int, int, int event, void*, int, int) {
   SetWaitCursor(1);
   SelectSignal(SCOPE_CH1_SIGNAL, graph.ch1Signal);
   SelectSignal(SCOPE_CH2_SIGNAL, graph.ch2Signal);
-  ScopeShowCapture(graph.ch1.data(), graph.ch2.data(), static_cast<int>(graph.ch1.size()), graph.ch1Name.c_str(),
-                   graph.ch2Name.c_str(), graph.timeBase);
+  const int count = static_cast<int>(graph.ch1.size());
+  if (graph.stepTest)
+    ScopeShowStepTest(graph.ch1.data(), graph.ch2.data(), count, graph.timeBase);
+  else
+    ScopeShowCapture(graph.ch1.data(), graph.ch2.data(), count, graph.ch1Name.c_str(), graph.ch2Name.c_str(),
+                     graph.timeBase);
   SetWaitCursor(0);
   return 0;
 }

@@ -18,6 +18,8 @@ inline constexpr int SCOPE_PARAM_COUNT = 31;
 extern const ScopeParam ScopeParamMap[SCOPE_PARAM_COUNT];
 // The register of a tuning control, -1 for a control without one.
 int ScopeParamRegister(int control);
+// Shows the image's words of registers first..first+count-1 in the tuning controls bound to them.
+void ShowScopeParams(int first, int count);
 
 // 1 while the demo toggle stands on: the value last read from it or shown from the drive.
 extern int DemoEnable;
@@ -37,3 +39,5 @@ bool Scope_SamplingRuns();  // true from the commit that starts a run until the 
 
 // The cursor readout: four annotations on the scope graph, two for each cursor.
 void InitScopeCursors();
+// After a new plot: brings both cursors onto its traces and shows what lies under them.
+void ScopeCursorsOntoCapture();

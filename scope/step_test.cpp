@@ -1,6 +1,7 @@
 // The current step test: the two current-loop gains and the start are written, the step register
 // is polled until the drive reports the step done, and the recorded current command and measured
-// current are read back and shown as the scope's two traces.
+// current are read back and shown as the scope's two traces. A sampling run under way is ended
+// first, so that none of its passes lands on the graph after the step response.
 //
 // Only a step that really ran is plotted: a gain or start write that failed, or a drive that never
 // reports the step done, ends the test with a console line that says nothing was plotted, so an
@@ -59,6 +60,8 @@ int iStepTest_CB(int, int, int event, void*, int, int) {
   }
   BusClaim bus(kBusTimeout);
   if (!bus) return -1;
+  // A sampling run still going would draw its next pass over the step response.
+  Scope_StopSampling();
   StepButtonDimmed dimmed;
   RefreshSlaveAddr();
 
@@ -102,12 +105,7 @@ int iStepTest_CB(int, int, int event, void*, int, int) {
     measured[i] = static_cast<int16_t>(words[kMeasuredArea - kCommandArea + i]);
   }
   const float timeBase = MBReg[REG_DRIVER_ID] < kFirstFastModel ? 0.1f : 0.0625f;
-  ScopeTraceStyle style;
-  style.pointFrequency = 1;
-  style.showNames = false;
-  style.yAxisName = "Current (mA)";
-  style.sharedYScale = true;
-  ScopeShowCapture(command, measured, kSamples, "Current for a given", "Current step response", timeBase, style);
+  ScopeShowStepTest(command, measured, kSamples, timeBase);
   return 0;
 }
 TORVEXA_CALLBACK(iStepTest_CB);

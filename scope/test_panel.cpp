@@ -8,6 +8,7 @@
 #include "modbus/modbus.h"
 #include "params/params.h"
 #include "platform/userint.h"
+#include "scope/capture.h"
 #include "scope/motion.h"
 #include "scope/scope.h"
 
@@ -74,6 +75,7 @@ void initTestPanel() {
   ScopePanel = LoadPanel(MainPanel, UIR_FILE, PANEL_SCOPE);
   for (int item : kHiddenGraphMenuItems) HideBuiltInCtrlMenuItem(ScopePanel, SCOPE_GRAPH, item);
   InitScopeCursors();
+  ScopeKeepPanelAxisTitles();
   if (ComConnected == 1) ReadAllRegFromDRV();
 }
 
@@ -88,6 +90,11 @@ void UpdateScopePanel() {
   SetCtrlVal(ScopePanel, SCOPE_DEMO_DELAY, MBReg[REG_DEMO_DELAY].load());
   // The toggle shows the drive's demo state only when it was just read from the drive.
   if (commandBlockRead) ShowDemoState(MBReg[REG_DEMO_FLAG] == 1 ? 1 : 0);
+}
+
+void ShowScopeParams(int first, int count) {
+  for (const ScopeParam& p : ScopeParamMap)
+    if (p.reg >= first && p.reg < first + count) SetCtrlVal(ScopePanel, p.control, MBReg[p.reg].load());
 }
 
 int Read1200Reg() {

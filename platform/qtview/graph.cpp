@@ -1,7 +1,8 @@
 // Graphs: the model's plots against an x axis and a left and right y axis, with cursors and
 // annotations drawn over the plot area. A person places a cursor by clicking in the plot area
 // (the nearest cursor jumps there) or drags it; it is committed to the model as it moves and
-// when it is let go.
+// when it is let go. Cursors and annotations stand in the plots' own x units, as the plots'
+// points do: the x-axis gain turns all of them into the axis's units alike.
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
@@ -112,7 +113,7 @@ class GraphWidget : public QChartView {
     painter->save();
     painter->setClipRect(area);
     for (const ui::Cursor& cu : cursors_) {
-      const QPointF at = toScene(cu.x, cu.y);
+      const QPointF at = toScene(cu.x * gain_, cu.y);
       painter->setPen(QPen(ToColor(cu.color), 1, Qt::DashLine));
       painter->drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
       painter->drawLine(QPointF(area.left(), at.y()), QPointF(area.right(), at.y()));
@@ -127,7 +128,7 @@ class GraphWidget : public QChartView {
     for (const ui::Annotation& an : annotations_) {
       if (!an.present || an.caption.empty()) continue;
       const QString caption = Utf8(an.caption);
-      const QPointF at = toScene(an.x, an.y);
+      const QPointF at = toScene(an.x * gain_, an.y);
       QPointF text = at + QPointF(an.xOffset ? an.xOffset : 6, an.yOffset ? an.yOffset : -6);
       QRectF box = metrics.boundingRect(caption).translated(text).adjusted(-2, -1, 2, 1);
       const QPointF shift(std::max(area.left() - box.left(), std::min(0.0, area.right() - box.right())),
@@ -152,7 +153,7 @@ class GraphWidget : public QChartView {
     dragging_ = 0;
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < cursors_.size(); ++i) {
-      const double d = std::abs(toScene(cursors_[i].x, cursors_[i].y).x() - scene.x());
+      const double d = std::abs(toScene(cursors_[i].x * gain_, cursors_[i].y).x() - scene.x());
       if (d < best) {
         best = d;
         dragging_ = int(i);
@@ -202,14 +203,14 @@ class GraphWidget : public QChartView {
     return QPointF(a.left() + fx * a.width(), a.bottom() - fy * a.height());
   }
 
-  // A cursor stays inside the plot area: its x and y are always values on the axes.
+  // A cursor stays inside the plot area: its x and y always lie on the axes.
   void moveCursorTo(QPointF scene) {
     const QRectF a = chart_->plotArea();
     const double fx = std::clamp((scene.x() - a.left()) / std::max(1.0, a.width()), 0.0, 1.0);
     const double fy = std::clamp((a.bottom() - scene.y()) / std::max(1.0, a.height()), 0.0, 1.0);
     const QValueAxis* ya = yAxis();
     ui::Cursor& cu = cursors_[std::size_t(dragging_)];
-    cu.x = x_->min() + fx * (x_->max() - x_->min());
+    cu.x = (x_->min() + fx * (x_->max() - x_->min())) / gain_;
     cu.y = ya->min() + fy * (ya->max() - ya->min());
     viewport()->update();
   }
@@ -288,7 +289,7 @@ class GraphWidget : public QChartView {
   QValueAxis *x_, *left_, *right_;
   std::vector<QXYSeries*> series_;
   std::vector<ui::Plot> plots_;   // what the series show
-  double gain_ = 1;
+  double gain_ = 1;  // the x-axis gain the plots, cursors and annotations are drawn with (never 0)
   int activeY_ = VAL_LEFT_YAXIS;
   std::vector<ui::Cursor> cursors_;
   std::vector<ui::Annotation> annotations_;

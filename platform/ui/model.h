@@ -98,7 +98,7 @@ struct Axis {
 };
 
 struct Cursor {
-  double x = 0;
+  double x = 0;  // in the plots' x units, like an annotation's: the axis shows x times its gain
   double y = 0;
   int color = VAL_YELLOW;
 };

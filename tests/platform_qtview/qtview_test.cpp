@@ -946,23 +946,30 @@ TEST_F(QtViewTest, PanelDiscardedByItsOwnButtonGoesAway) {
   QApplication::processEvents();
 }
 
+// A click places the cursor in the plots' own x units: with the axis reading the index times a
+// gain, the cursor still lands on the index under the click.
 TEST_F(QtViewTest, GraphShowsPlotsAndAClickPlacesTheCursor) {
   const double ys[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
   ASSERT_GT(PlotY(panel_, 8, ys, 11, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1, VAL_BLUE), 0);
-  tvx::qtview::DrawNow();
   auto* view = widget<QChartView>(panel_, 8);
   ASSERT_NE(view, nullptr);
-  ASSERT_EQ(view->chart()->series().size(), 1);
-  EXPECT_EQ(static_cast<QLineSeries*>(view->chart()->series()[0])->count(), 11);
+  for (const double gain : {1.0, 0.5}) {
+    SCOPED_TRACE(gain);
+    SetCtrlAttribute(panel_, 8, ATTR_XAXIS_GAIN, gain);
+    tvx::qtview::DrawNow();
+    ASSERT_EQ(view->chart()->series().size(), 1);
+    EXPECT_EQ(static_cast<QLineSeries*>(view->chart()->series()[0])->count(), 11);
 
-  const QRectF area = view->chart()->plotArea();
-  const QPoint at = view->mapFromScene(QPointF(area.left() + area.width() * 0.7, area.center().y()));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-  ASSERT_TRUE(runUntil([&] { return sawEvent(8, EVENT_COMMIT); }));
-  double x = -1, y = -1;
-  GetGraphCursor(panel_, 8, 1, &x, &y);
-  EXPECT_NEAR(x, 7.0, 0.3);
-  EXPECT_NEAR(y, 50.0, 3.0);
+    seen.clear();
+    const QRectF area = view->chart()->plotArea();
+    const QPoint at = view->mapFromScene(QPointF(area.left() + area.width() * 0.7, area.center().y()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(runUntil([&] { return sawEvent(8, EVENT_COMMIT); }));
+    double x = -1, y = -1;
+    GetGraphCursor(panel_, 8, 1, &x, &y);
+    EXPECT_NEAR(x, 7.0, 0.3);
+    EXPECT_NEAR(y, 50.0, 3.0);
+  }
 }
 
 // Qt Charts makes a label for every tick an axis holds across its range: an axis that held a

@@ -1,6 +1,7 @@
 // Showing a capture on the scope graph: the two traces replace the old ones, in their colours,
 // on their axes, with their names; the x axis reads in milliseconds; the axis range a right click
 // restores is kept; and captures shown from two threads at once never mix.
+#include <array>
 #include <thread>
 
 #include "fixture.h"
@@ -11,7 +12,7 @@ namespace {
 struct DrawnGraph {
   std::vector<ui::Plot> plots;
   double gain = 0;
-  std::string leftName, rightName;
+  std::string xName, leftName, rightName;
 };
 
 DrawnGraph drawn() {
@@ -20,6 +21,7 @@ DrawnGraph drawn() {
     const ui::Graph& g = *p.find(SCOPE_GRAPH)->graph;
     out.plots = g.plots;
     out.gain = g.xAxis.gain;
+    out.xName = g.xAxis.name;
     out.leftName = g.leftY.name;
     out.rightName = g.rightY.name;
   });
@@ -79,25 +81,40 @@ TEST_F(Capture, ShowsTwoTracesOnTheirAxesWithTheirNamesAndReadsTheXAxisInMillise
   EXPECT_EQ(ScopeAxisRange.yMax, 0);
 }
 
-TEST_F(Capture, TheStepTestsStyleKeepsTheNameFieldsAndNamesBothYAxes) {
+// Each plot sets every title, scale and legend itself: a step test's milliampere axes on one
+// scale, then a capture of signals under the panel's own titles with each axis fitted to its trace.
+TEST_F(Capture, EveryPlotSetsItsOwnTitlesScalesAndLegendsWhateverCameBefore) {
+  auto modes = [] {
+    std::array<int, 3> m{};
+    const int axes[] = {VAL_XAXIS, VAL_LEFT_YAXIS, VAL_RIGHT_YAXIS};
+    for (int k = 0; k < 3; ++k) GetAxisScalingMode(ScopePanel, SCOPE_GRAPH, axes[k], &m[size_t(k)], nullptr, nullptr);
+    return m;
+  };
   SetCtrlVal(ScopePanel, SCOPE_CH1_NAME, "Speed");
   SetCtrlVal(ScopePanel, SCOPE_CH2_NAME, "Torque");
   const Samples s(400, 1);
-  ScopeTraceStyle style;
-  style.pointFrequency = 1;
-  style.showNames = false;
-  style.yAxisName = "Current (mA)";
-  ScopeShowCapture(s.ch1.data(), s.ch2.data(), 400, "Current for a given", "Current step response", 0.1f, style);
-
-  const DrawnGraph g = drawn();
+  ScopeShowStepTest(s.ch1.data(), s.ch2.data(), 400, 0.1f);
+  DrawnGraph g = drawn();
   ASSERT_EQ(g.plots.size(), 2u);
   EXPECT_EQ(g.plots[0].legend, "Current for a given");
   EXPECT_EQ(g.plots[1].legend, "Current step response");
   EXPECT_EQ(g.plots[0].pointFrequency, 1);
   EXPECT_EQ(g.leftName, "Current (mA)");
   EXPECT_EQ(g.rightName, "Current (mA)");
+  EXPECT_EQ(g.xName, "t (ms)");
+  EXPECT_EQ(modes(), (std::array<int, 3>{VAL_AUTOSCALE, VAL_MANUAL, VAL_MANUAL}));
   EXPECT_EQ(hl::CtrlText(ScopePanel, SCOPE_CH1_NAME), "Speed");
   EXPECT_EQ(hl::CtrlText(ScopePanel, SCOPE_CH2_NAME), "Torque");
+
+  ScopeShowCapture(s.ch1.data(), s.ch2.data(), 400, "0-Speed fdb", "1-Speed cmd", 0.1f);
+  g = drawn();
+  EXPECT_EQ(g.plots[0].legend, "0-Speed fdb");
+  EXPECT_EQ(g.plots[0].pointFrequency, 100);
+  EXPECT_EQ(g.leftName, "CH1") << "the panel's own title, not the step test's";
+  EXPECT_EQ(g.rightName, "CH2");
+  EXPECT_EQ(g.xName, "t (ms)");
+  EXPECT_EQ(modes(), (std::array<int, 3>{VAL_AUTOSCALE, VAL_AUTOSCALE, VAL_AUTOSCALE}));
+  EXPECT_EQ(hl::CtrlText(ScopePanel, SCOPE_CH1_NAME), "0-Speed fdb");
 }
 
 // Two threads (a sampler and the step test) showing captures at the same moments: at every

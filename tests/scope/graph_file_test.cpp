@@ -102,6 +102,25 @@ TEST_F(GraphFileTest, WritesTheLinesExistingInstallationsRead) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
+// A step test's file says so in one line after the sample count and reads back as a step test; a
+// file without that line is a recording of signals (above), and a mark with another value is no
+// graph file.
+TEST_F(GraphFileTest, AStepTestsFileCarriesItsMarkAndReadsBackAsAStepTest) {
+  GraphFile g = Sample(2);
+  g.stepTest = true;
+  const std::string text = GraphFile_Format(g);
+  EXPECT_NE(text.find("\nsampleNum = 2\nsteptest = 1\n[Mb_data]\n"), std::string::npos) << text.substr(0, 140);
+  GraphFile back;
+  ASSERT_EQ(GraphFile_Parse(text, &back), GRAPHFILE_OK);
+  EXPECT_TRUE(back.stepTest);
+  EXPECT_EQ(back, g);
+  for (const char* mark : {"steptest = 2\n", "steptest = yes\n", "steptest = 1 0\n", "steptest = 1\nsteptest = 1\n"}) {
+    std::string bad = text;
+    bad.replace(bad.find("steptest = 1\n"), 13, mark);
+    EXPECT_EQ(GraphFile_Parse(bad, &back), GRAPHFILE_BAD_FORMAT) << mark;
+  }
+}
+
 TEST_F(GraphFileTest, LineCountsFollowTheSampleCount) {
   for (const auto& [samples, lines] : {std::pair{400, 909}, std::pair{2000, 4109}, std::pair{1, 111}}) {
     const std::string text = GraphFile_Format(Sample(samples));

@@ -95,13 +95,13 @@ Capture captured() {
           std::vector<int32_t>(Ch2Data, Ch2Data + ScopePlotSamples), ScopeTimeBase};
 }
 
-// The cursor put on sample i, at a height of the plot (0 bottom, 1 top) where its captions do
+// The cursor put on sample i (its x is the sample index), at a height of the plot (0 bottom, 1 top) where its captions do
 // not cover the other cursor's; y is on channel 2's axis, which the plot leaves active.
-void placeCursor(int cursor, const Capture& c, int i, double height) {
+void placeCursor(int cursor, int i, double height) {
   int mode = 0;
   double lo = 0, hi = 0;
   GetAxisScalingMode(ScopePanel, SCOPE_GRAPH, VAL_RIGHT_YAXIS, &mode, &lo, &hi);
-  ui::UserMoveCursor(ScopePanel, SCOPE_GRAPH, cursor, i * double(c.timeBase), lo + height * (hi - lo));
+  ui::UserMoveCursor(ScopePanel, SCOPE_GRAPH, cursor, i, lo + height * (hi - lo));
 }
 
 Readout readout() {
@@ -168,8 +168,8 @@ void recordJog(Shots& run) {
     if (speed[i] >= top * 99 / 100) run.jogAtSpeed = int(i);
   }
   if (run.jogFirst < 0 || run.jogAtSpeed < 0) return;
-  placeCursor(1, run.jog, run.jogFirst, 0.8);
-  placeCursor(2, run.jog, run.jogAtSpeed, 0.3);
+  placeCursor(1, run.jogFirst, 0.8);
+  placeCursor(2, run.jogAtSpeed, 0.3);
   run.jogReadout = readout();
   run.expectedJog = expected(run.jog, run.jogFirst, run.jogAtSpeed);
   picture(run, "scope_jog");
@@ -187,8 +187,8 @@ void stepResponse(Shots& run) {
   run.stepAt = int(std::find_if(command.begin(), command.end(), [](int32_t v) { return v != 0; }) - command.begin());
   run.stepPeak = int(std::max_element(measured.begin(), measured.end()) - measured.begin());
   if (run.stepAt >= 400) return;
-  placeCursor(1, run.step, run.stepAt, 0.3);
-  placeCursor(2, run.step, run.stepPeak, 0.7);
+  placeCursor(1, run.stepAt, 0.3);
+  placeCursor(2, run.stepPeak, 0.7);
   run.stepReadout = readout();
   run.expectedStep = expected(run.step, run.stepAt, run.stepPeak);
   picture(run, "step_response");

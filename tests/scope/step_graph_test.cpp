@@ -2,9 +2,12 @@
 // what is sent, what is plotted, and what a failed write, a drive that never finishes, a broken
 // file or a failed download leave behind.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 #include "fixture.h"
 #include "scope/capture.h"
@@ -44,6 +47,7 @@ class StepAndGraph : public TestPanelFixture {
     clearConsole();
   }
   void TearDown() override {
+    Scope_StopSampling();
     TestPanelFixture::TearDown();
     SampleNum = 400;
     fs::remove_all(dir);
@@ -53,6 +57,24 @@ class StepAndGraph : public TestPanelFixture {
   static std::vector<ui::Plot> plots() {
     std::vector<ui::Plot> out;
     ui::ReadPanel(ScopePanel, [&](const ui::Panel& p) { out = p.find(SCOPE_GRAPH)->graph->plots; });
+    return out;
+  }
+  // How the traces are drawn: legends and point frequency, both y axes' titles, scaling and
+  // ranges.
+  static std::tuple<std::string, std::string, std::vector<double>> drawing() {
+    std::tuple<std::string, std::string, std::vector<double>> out;
+    ui::ReadPanel(ScopePanel, [&](const ui::Panel& p) {
+      const ui::Graph& g = *p.find(SCOPE_GRAPH)->graph;
+      std::get<0>(out) = g.plots.at(0).legend + "|" + g.plots.at(1).legend + "|" +
+                         std::to_string(g.plots.at(0).pointFrequency);
+      std::get<1>(out) = g.leftY.name + "|" + g.rightY.name;
+    });
+    for (int axis : {VAL_LEFT_YAXIS, VAL_RIGHT_YAXIS}) {
+      int mode = -1;
+      double lo = 0, hi = 0;
+      GetAxisScalingMode(ScopePanel, SCOPE_GRAPH, axis, &mode, &lo, &hi);
+      std::get<2>(out).insert(std::get<2>(out).end(), {double(mode), lo, hi});
+    }
     return out;
   }
   static bool showsOldCapture() {
@@ -187,6 +209,27 @@ TEST_F(StepAndGraph, AStepThatFailsOrNeverFinishesPlotsNothingAndSaysSo) {
   EXPECT_EQ(value(SCOPE_START), 0) << "a failed block read switches sampling off";
 }
 
+// The step button pressed during a continuous scope run: the run has ended when the test is done,
+// so no later pass draws over the step response.
+TEST_F(StepAndGraph, AStepTestDuringAContinuousRunEndsTheRunAndTheResponseStays) {
+  view->SetWorkerTimeScale(1.0);  // the run waits the recording's real time, as the drive records
+  SetCtrlVal(ScopePanel, SCOPE_CONTINUOUS, 1);
+  SetCtrlVal(ScopePanel, SCOPE_START, 0);
+  ASSERT_EQ(hl::Toggle(ScopePanel, SCOPE_START), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (showsOldCapture() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(showsOldCapture()) << "the run plotted no pass";
+  ASSERT_TRUE(Scope_SamplingRuns());
+
+  ASSERT_EQ(raise(SCOPE_STEP_BUSY, EVENT_COMMIT), 0);
+  EXPECT_FALSE(Scope_SamplingRuns());
+  EXPECT_EQ(value(SCOPE_START), 0);
+  EXPECT_EQ(plots().at(0).legend, "Current for a given");
+  ScopeCaptureGuard guard(ScopeCaptureLock);
+  EXPECT_EQ(ScopePlotKind, ScopeCaptureKind::CurrentStep);
+}
+
 TEST_F(StepAndGraph, WithTheLinkDownTheStepTestSendsNothing) {
   ComConnected = 0;
   const auto before = sim.requestCount();
@@ -195,12 +238,13 @@ TEST_F(StepAndGraph, WithTheLinkDownTheStepTestSendsNothing) {
   EXPECT_TRUE(showsOldCapture());
 }
 
-// A step response saved, something else shown, and the file loaded back: the same traces, and
-// saved again the same bytes.
+// A step response saved, something else shown, and the file loaded back: drawn as the step test
+// drew it (its legends and titles, one scale for both axes), and saved again the same bytes.
 TEST_F(StepAndGraph, AGraphSavedAndLoadedBackIsTheSameFileAndTheSameTraces) {
   SampleNum = 2000;  // as an extended recorder layout leaves it
   ASSERT_EQ(stepTest(), 0);
   const auto stepPlots = plots();
+  const auto stepDrawing = drawing();
   const fs::path first = dir / "step.qvgpd", second = dir / "again.qvgpd";
   ASSERT_EQ(save(first), 0);
   EXPECT_EQ(popupTexts().back(), "Save: Save success!");
@@ -218,6 +262,8 @@ TEST_F(StepAndGraph, AGraphSavedAndLoadedBackIsTheSameFileAndTheSameTraces) {
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0].y, stepPlots[0].y);
   EXPECT_EQ(loaded[1].y, stepPlots[1].y);
+  EXPECT_EQ(drawing(), stepDrawing);
+  EXPECT_EQ(std::get<0>(stepDrawing), "Current for a given|Current step response|1");
   ASSERT_EQ(save(second), 0);
   EXPECT_EQ(slurp(second), slurp(first));
 }
@@ -241,6 +287,8 @@ TEST_F(StepAndGraph, LoadingWritesTheTuningRegistersToTheDriveWhenTheLinkIsUp) {
       sim.setReg(r, 7);
       MBReg[r] = 7;
     }
+    SetCtrlVal(ScopePanel, SCOPE_VEL_LOOP_GAIN1, static_cast<unsigned short>(1));
+    SetCtrlVal(ScopePanel, SCOPE_CUR_LOOP_KP, static_cast<unsigned short>(1));
     ComConnected = linkUp ? 1 : 0;
     SlaveAddr = 9;
     SetCtrlVal(ScopePanel, SCOPE_START, 1);
@@ -259,6 +307,10 @@ TEST_F(StepAndGraph, LoadingWritesTheTuningRegistersToTheDriveWhenTheLinkIsUp) {
       EXPECT_EQ(sim.reg(650), 7);
     }
     for (int r = 600; r < 700; ++r) ASSERT_EQ(MBReg[r], 1000 + r - 600) << r;
+    // The fields show what the drive now holds; with the link down the drive got nothing, and
+    // the fields keep what they showed.
+    EXPECT_EQ(value(SCOPE_VEL_LOOP_GAIN1), linkUp ? 1000 : 1) << "600";
+    EXPECT_EQ(value(SCOPE_CUR_LOOP_KP), linkUp ? 1028 : 1) << "628";
     const auto p = plots();
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].legend, "from file 1");
@@ -291,7 +343,9 @@ TEST_F(StepAndGraph, ABadFileChangesNothingAndAFailedBlockStopsTheDownload) {
   EXPECT_EQ(MBReg[650], 7);
 
   // The second block's write is refused: the download stops there and says so; the traces still
-  // come from the file.
+  // come from the file, and the fields show what the drive holds: the words of the blocks sent
+  // (the simulated drive stores a write before its refusal), the drive's own past them.
+  sim.setReg(REG_VEL_ANTISAT_KC1, 4321);
   sim.inject({.kind = drivesim::FaultKind::ExceptionReply, .after = 1});
   ASSERT_EQ(load(good), 0);
   const auto writes = requests(0x10);
@@ -301,6 +355,9 @@ TEST_F(StepAndGraph, ABadFileChangesNothingAndAFailedBlockStopsTheDownload) {
   EXPECT_EQ(sim.reg(600), 500);
   EXPECT_NE(sim.reg(640), 540);
   EXPECT_EQ(plots()[0].y, (std::vector<double>{4, 5}));
+  EXPECT_EQ(value(SCOPE_VEL_LOOP_GAIN1), 500);
+  EXPECT_EQ(value(SCOPE_VEL_ANTISAT_KC1), 4321);
+  EXPECT_EQ(MBReg[REG_VEL_ANTISAT_KC1], 4321) << "the image holds the drive's word, not the file's";
   EXPECT_EQ(BusBusy, 0);
 }
 
