@@ -83,24 +83,23 @@ void InitScopeCursors() {
 }
 
 void ScopeCursorsOntoCapture() {
-  int samples = 0;
-  double yMin = 0, yMax = 0;
+  CursorReading was[kCursors], on[kCursors];
+  for (int k = 0; k < kCursors; ++k) GetGraphCursor(ScopePanel, SCOPE_GRAPH, k + 1, &was[k].x, &was[k].y);
   {
     ScopeCaptureGuard guard(ScopeCaptureLock);
-    samples = ScopePlotSamples;
-    yMin = ScopeAxisRange.yMin;
-    yMax = ScopeAxisRange.yMax;
+    if (ScopePlotSamples == 0) return;
+    for (int k = 0; k < kCursors; ++k) {
+      // A cursor past the last sample is brought to it. One above or below the new traces' range
+      // is put on channel 2's trace, whose axis the plot leaves active, so both cursors stand
+      // where they can be seen and taken.
+      const double x = was[k].x, y = was[k].y;
+      on[k].x = std::isfinite(x) ? std::clamp(x, 0.0, static_cast<double>(ScopePlotSamples - 1)) : 0.0;
+      on[k].y = y >= ScopeAxisRange.yMin && y <= ScopeAxisRange.yMax ? y : Ch2Data[SampleAt(on[k].x, ScopePlotSamples)];
+    }
   }
-  if (samples == 0) return;
-  for (int k = 1; k <= kCursors; ++k) {
-    double x = 0, y = 0;
-    if (GetGraphCursor(ScopePanel, SCOPE_GRAPH, k, &x, &y) < 0) continue;
-    // A cursor past the last sample is brought to it, and one above or below the new traces' axis
-    // into its range, so both stand on the graph where they can be seen and taken.
-    const double onX = std::isfinite(x) ? std::clamp(x, 0.0, static_cast<double>(samples - 1)) : 0.0;
-    const double onY = std::isfinite(y) ? std::clamp(y, yMin, yMax) : yMin;
-    if (onX != x || onY != y) SetGraphCursor(ScopePanel, SCOPE_GRAPH, k, onX, onY);
-  }
+  // A cursor already on the traces is left alone: a person may be moving it meanwhile.
+  for (int k = 0; k < kCursors; ++k)
+    if (on[k].x != was[k].x || on[k].y != was[k].y) SetGraphCursor(ScopePanel, SCOPE_GRAPH, k + 1, on[k].x, on[k].y);
   ShowReadout(ScopePanel, SCOPE_GRAPH);
 }
 

@@ -66,8 +66,8 @@ TEST_F(Cursors, EachCursorReadsTheSampleAtItsTimeAndTheDifferencesRunFromOneToTw
 }
 
 // Capture, step test, graph load: after each new plot both cursors stand on its traces (one past
-// its last sample is brought to it, one off its y range into it) and the readout is the new
-// samples', at once and when the cursors are moved again.
+// its last sample is brought to it, one off its y range onto channel 2's trace) and the readout
+// is the new samples', at once and when the cursors are moved again.
 TEST_F(Cursors, AfterEveryNewPlotBothCursorsStandOnItsTracesAndReadIt) {
   // A 4 s capture at 2 ms per sample, cursor 1 near 2,207 ms.
   std::vector<int32_t> longRun(2000), flat(2000, 5);
@@ -88,11 +88,7 @@ TEST_F(Cursors, AfterEveryNewPlotBothCursorsStandOnItsTracesAndReadIt) {
   ScopeShowStepTest(command.data(), measured.data(), 400, 0.1f);
   EXPECT_EQ(cursor(1).first, 399);
   EXPECT_EQ(cursor(2).first, 200);
-  {
-    ScopeCaptureGuard guard(ScopeCaptureLock);
-    EXPECT_GE(cursor(2).second, ScopeAxisRange.yMin);
-    EXPECT_LE(cursor(2).second, ScopeAxisRange.yMax);
-  }
+  EXPECT_EQ(cursor(2).second, 1000) << "on the response's trace at its sample";
   EXPECT_EQ(captions(), (std::vector<std::string>{"(39.900,2000)", "(39.900,1995)", "(20.000,2000)", "(20.000,1000)"}));
   EXPECT_NEAR(number(SCOPE_CURSOR_DT), -19.9, 1e-5);
   EXPECT_EQ(number(SCOPE_CURSOR_DCH2), -995);
