@@ -343,9 +343,10 @@ TEST_F(StepAndGraph, ABadFileChangesNothingAndAFailedBlockStopsTheDownload) {
   EXPECT_EQ(MBReg[650], 7);
 
   // The second block's write is refused: the download stops there and says so; the traces still
-  // come from the file, and the fields show what the drive holds: the words of the blocks sent
-  // (the simulated drive stores a write before its refusal), the drive's own past them.
-  sim.setReg(REG_VEL_ANTISAT_KC1, 4321);
+  // come from the file, and the fields show what the drive holds: the first block's words from
+  // the file, the drive's own in the refused block and past it.
+  sim.setReg(REG_CUR_LOOP_KP, 4321);
+  sim.setReg(REG_VEL_ANTISAT_KC1, 4322);
   sim.inject({.kind = drivesim::FaultKind::ExceptionReply, .after = 1});
   ASSERT_EQ(load(good), 0);
   const auto writes = requests(0x10);
@@ -356,8 +357,9 @@ TEST_F(StepAndGraph, ABadFileChangesNothingAndAFailedBlockStopsTheDownload) {
   EXPECT_NE(sim.reg(640), 540);
   EXPECT_EQ(plots()[0].y, (std::vector<double>{4, 5}));
   EXPECT_EQ(value(SCOPE_VEL_LOOP_GAIN1), 500);
-  EXPECT_EQ(value(SCOPE_VEL_ANTISAT_KC1), 4321);
-  EXPECT_EQ(MBReg[REG_VEL_ANTISAT_KC1], 4321) << "the image holds the drive's word, not the file's";
+  EXPECT_EQ(value(SCOPE_CUR_LOOP_KP), 4321);
+  EXPECT_EQ(value(SCOPE_VEL_ANTISAT_KC1), 4322);
+  EXPECT_EQ(MBReg[REG_CUR_LOOP_KP], 4321) << "the image holds the drive's word, not the file's";
   EXPECT_EQ(BusBusy, 0);
 }
 
