@@ -29,8 +29,9 @@ namespace {
 using ui::Value;
 
 // A command button that reports being let go however that happens: released over it or off
-// it, or disabled or hidden while held. A button that acts only while it is held (a jog motion)
-// must always hear its release.
+// it, the pointer dragged off it, focus lost, or disabled or hidden while held. A button that acts
+// only while it is held (a jog motion) must always hear its release, and once let go it is pressed
+// again only by a new press: dragging back onto it with the mouse button still down does nothing.
 class CommandButton : public QPushButton {
  public:
   CommandButton(QWidget* parent, std::function<void()> onPress, std::function<void()> onRelease)
@@ -44,13 +45,27 @@ class CommandButton : public QPushButton {
   }
 
  protected:
+  void mouseMoveEvent(QMouseEvent* e) override {
+    // The button would go down again and report a press as the pointer comes back onto it.
+    if (!held_) return e->ignore();
+    QPushButton::mouseMoveEvent(e);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     QPushButton::mouseReleaseEvent(e);
+    letGo();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QPushButton::focusOutEvent(e);
+    if (held_) setDown(false);
     letGo();
   }
   void changeEvent(QEvent* e) override {
     QPushButton::changeEvent(e);
     if (e->type() == QEvent::EnabledChange && !isEnabled()) letGo();
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) {
+      if (held_) setDown(false);
+      letGo();
+    }
   }
   void hideEvent(QHideEvent* e) override {
     QPushButton::hideEvent(e);

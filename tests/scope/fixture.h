@@ -30,8 +30,11 @@ class TestPanelFixture : public ::testing::Test {
   TestPanelFixture() = default;
   explicit TestPanelFixture(drivesim::Options options) : sim(std::move(options)) {}
 
+  // The view the panels are loaded on: the headless one, unless a suite draws them.
+  virtual void installView() { hl::Install(); }
+
   void SetUp() override {
-    hl::Install();
+    installView();
     char arg0[] = "scope_tests";
     char* argv[] = {arg0, nullptr};
     ASSERT_EQ(InitRunTimeEngine(1, argv), 1);

@@ -11,9 +11,27 @@ class Motion : public TestPanelFixture {
   int press(int control) { return raise(control, EVENT_LEFT_CLICK); }
   int release(int control) { return raise(control, EVENT_COMMIT); }
   uint16_t command() const { return sim.reg(REG_MOTION_CMD); }
+  // The values the drive received for register `reg` in single writes, oldest first.
+  static std::vector<uint16_t> writesTo(const drivesim::DriveSim& drive, int reg) {
+    std::vector<uint16_t> values;
+    for (const drivesim::LoggedRequest& r : drive.requestLog())
+      if (r.function == 0x06 && r.first == reg && !r.values.empty()) values.push_back(r.values[0]);
+    return values;
+  }
+  std::vector<uint16_t> writesTo(int reg) const { return writesTo(sim, reg); }
+  // The texts of the warning pop-ups shown so far.
+  static std::vector<std::string> warnings() {
+    std::vector<std::string> texts;
+    for (const hl::ShownPopup& p : hl::Current()->Popups())
+      if (p.request.title == "Warning") texts.push_back(p.request.text);
+    return texts;
+  }
 };
 
 constexpr const char* kStopLost = "Stop command did not reach the drive: the motor may still be running";
+constexpr const char* kDemoOffLost = "Demo switch-off did not reach the drive: the demo may still be running";
+constexpr const char* kStopped = "The drive did not confirm the motion command: the motor was stopped";
+constexpr const char* kDemoUndone = "The drive did not confirm the demo switch-on: the demo was switched off";
 
 TEST_F(Motion, JogsRunWhileHeldMovesAreSentOnThePressAlone) {
   const struct {
@@ -101,23 +119,34 @@ TEST_F(Motion, APressLetGoWhileWaitingForTheBusSendsNothing) {
   EXPECT_EQ(BusBusy.load(), 0);
 }
 
-TEST_F(Motion, AFailedStopIsSentOnceMoreAndReportedWhenItStillFails) {
+// A stop that did not arrive is warned of in a pop-up, which no console clearing can take away,
+// and stays owed: hiding the panel sends it again.
+TEST_F(Motion, AFailedStopIsSentOnceMoreWarnedOfAndSentAgainOnHiding) {
   const struct {
     int lost;  // replies lost in a row
-    bool reported;
+    bool warned;
   } cases[] = {{1, false}, {2, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lost);
+    DisplayPanel(ScopePanel);
     ASSERT_EQ(press(SCOPE_MOTION_4), 0);
     clearConsole();
-    sim.setReg(REG_MOTION_CMD, 4);
-    // The stop's request is lost on the way: the drive is set back to running after each.
+    sim.clearRequestLog();
+    const size_t popupsBefore = warnings().size();
     sim.inject({drivesim::FaultKind::Silence, c.lost});
-    const uint64_t before = sim.requestCount();
     ASSERT_EQ(release(SCOPE_MOTION_4), 0);
-    EXPECT_EQ(sim.requestCount(), before + std::min(c.lost + 1, 2));
-    EXPECT_EQ(hasMessage(kStopLost), c.reported);
-    EXPECT_EQ(messages().size(), static_cast<size_t>(c.lost + (c.reported ? 1 : 0)));
+    EXPECT_EQ(writesTo(REG_MOTION_CMD), std::vector<uint16_t>(size_t(std::min(c.lost + 1, 2)), 0));
+    EXPECT_EQ(hasMessage(kStopLost), c.warned);
+    EXPECT_EQ(messages().size(), static_cast<size_t>(c.lost + (c.warned ? 1 : 0)));
+    EXPECT_EQ(warnings().size(), popupsBefore + (c.warned ? 1 : 0));
+    if (c.warned) {
+      EXPECT_EQ(warnings().back(), kStopLost);
+    }
+
+    sim.clearRequestLog();
+    ASSERT_EQ(hl::Close(ScopePanel), 0);
+    EXPECT_EQ(writesTo(REG_MOTION_CMD), c.warned ? std::vector<uint16_t>{0} : std::vector<uint16_t>{})
+        << "the stop still owed, and only that";
   }
 }
 
@@ -125,9 +154,115 @@ TEST_F(Motion, AFailedStopIsSentOnceMoreAndReportedWhenItStillFails) {
 TEST_F(Motion, AJogPressWithoutReplyIsStoppedAtOnce) {
   sim.inject({drivesim::FaultKind::Silence, 1});
   ASSERT_EQ(press(SCOPE_MOTION_3), 0);
+  EXPECT_EQ(writesTo(REG_MOTION_CMD), (std::vector<uint16_t>{3, 0}));
   EXPECT_EQ(command(), 0);
-  EXPECT_EQ(sim.requestCount(), 2u);
-  EXPECT_EQ(messages(), std::vector<std::string>{MbError(MBERR_TIMEOUT)});
+  EXPECT_EQ(messages(), (std::vector<std::string>{kStopped, MbError(MBERR_TIMEOUT)}));
+  EXPECT_TRUE(warnings().empty()) << "the motor is known to be stopped";
+}
+
+// Faults while a jog, a move or the demo runs: whatever went wrong, the drive receives the stop or
+// the switch-off, and the engineer reads what happened. Each case has a drive of its own, so that
+// a reply held back by one case cannot reach the next.
+TEST_F(Motion, FaultsDuringAMotionEndWithTheMotorStoppedAndTheEngineerTold) {
+  enum class Act { JogPress, JogRelease, MovePress, DemoOn };
+  using drivesim::FaultKind;
+  const struct {
+    const char* name;
+    Act act;
+    FaultKind fault;
+    int reg;
+    std::vector<uint16_t> writes;  // to `reg`, after the fault was set
+    std::string told;
+  } cases[] = {
+      // A reply held back comes with the next one: the first stop reads it, fails, and is sent again.
+      {"jog press, silence", Act::JogPress, FaultKind::Silence, REG_MOTION_CMD, {4, 0}, kStopped},
+      {"jog press, garbage", Act::JogPress, FaultKind::Garbage, REG_MOTION_CMD, {4, 0}, kStopped},
+      {"jog press, late bytes", Act::JogPress, FaultKind::LateBytes, REG_MOTION_CMD, {4, 0, 0}, kStopped},
+      {"jog release, silence", Act::JogRelease, FaultKind::Silence, REG_MOTION_CMD, {0, 0}, MbError(MBERR_TIMEOUT)},
+      {"jog release, garbage", Act::JogRelease, FaultKind::Garbage, REG_MOTION_CMD, {0, 0}, ""},
+      {"jog release, late bytes", Act::JogRelease, FaultKind::LateBytes, REG_MOTION_CMD, {0, 0},
+       MbError(MBERR_TIMEOUT)},
+      {"move, silence", Act::MovePress, FaultKind::Silence, REG_MOTION_CMD, {2, 0}, kStopped},
+      {"move, garbage", Act::MovePress, FaultKind::Garbage, REG_MOTION_CMD, {2, 0}, kStopped},
+      {"move, late bytes", Act::MovePress, FaultKind::LateBytes, REG_MOTION_CMD, {2, 0, 0}, kStopped},
+      {"demo on, silence", Act::DemoOn, FaultKind::Silence, REG_DEMO_FLAG, {1, 0}, kDemoUndone},
+      {"demo on, garbage", Act::DemoOn, FaultKind::Garbage, REG_DEMO_FLAG, {1, 0}, kDemoUndone},
+      {"demo on, late bytes", Act::DemoOn, FaultKind::LateBytes, REG_DEMO_FLAG, {1, 0, 0}, kDemoUndone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    drivesim::DriveSim drive;
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(drive, kPort + 1, kLoadedReplyTimeout));
+    ComPortNum = kPort + 1;
+    if (c.act == Act::JogRelease) {
+      ASSERT_EQ(press(SCOPE_MOTION_4), 0);
+    }
+    clearConsole();
+    drive.clearRequestLog();
+    drive.inject({c.fault, 1});
+    switch (c.act) {
+      case Act::JogPress: ASSERT_EQ(press(SCOPE_MOTION_4), 0); break;
+      case Act::JogRelease: ASSERT_EQ(release(SCOPE_MOTION_4), 0); break;
+      case Act::MovePress: ASSERT_EQ(press(SCOPE_MOTION_2), 0); break;
+      case Act::DemoOn: ASSERT_EQ(hl::Toggle(ScopePanel, SCOPE_DEMO), 0); break;
+    }
+    EXPECT_EQ(writesTo(drive, c.reg), c.writes);
+    EXPECT_EQ(drive.reg(c.reg), 0) << "stopped";
+    EXPECT_FALSE(messages().empty()) << "the engineer was told";
+    if (!c.told.empty()) {
+      EXPECT_TRUE(hasMessage(c.told));
+    }
+    EXPECT_EQ(value(SCOPE_DEMO), 0);
+    EXPECT_TRUE(warnings().empty()) << "the drive confirmed the stop";
+    // Nothing is owed any more: hiding the panel sends nothing.
+    drive.clearRequestLog();
+    ASSERT_EQ(hl::Close(ScopePanel), 0);
+    EXPECT_TRUE(drive.requestLog().empty());
+    DisplayPanel(ScopePanel);
+    CloseCom(kPort + 1);
+    ComPortNum = kPort;
+  }
+}
+
+// The port vanishes as the command goes out: nothing more reaches the drive, the engineer is warned,
+// and the stop and switch-off still owed go out once a link is open again.
+TEST_F(Motion, ADriveGoneDuringAMotionIsWarnedOfAndStoppedOnceTheLinkIsBack) {
+  const struct {
+    const char* name;
+    int control;  // pressed, or the demo toggle switched on
+    int reg;
+    uint16_t sent;
+    const char* warning;
+  } cases[] = {
+      {"jog", SCOPE_MOTION_3, REG_MOTION_CMD, 3, kStopLost},
+      {"move", SCOPE_MOTION_1, REG_MOTION_CMD, 1, kStopLost},
+      {"demo", SCOPE_DEMO, REG_DEMO_FLAG, 1, kDemoOffLost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    drivesim::DriveSim drive;
+    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(drive, kPort + 1, kLoadedReplyTimeout));
+    ComPortNum = kPort + 1;
+    ComConnected = 1;
+    const size_t popupsBefore = warnings().size();
+    drive.inject({drivesim::FaultKind::DeviceGone, 1});
+    ASSERT_EQ(c.control == SCOPE_DEMO ? hl::Toggle(ScopePanel, SCOPE_DEMO) : press(c.control), 0);
+    EXPECT_EQ(writesTo(drive, c.reg), std::vector<uint16_t>{c.sent});
+    EXPECT_EQ(ComConnected.load(), 0);
+    ASSERT_EQ(warnings().size(), popupsBefore + 1);
+    EXPECT_EQ(warnings().back(), c.warning);
+    EXPECT_EQ(value(SCOPE_DEMO), c.control == SCOPE_DEMO ? 1 : 0) << "the demo may run";
+    CloseCom(kPort + 1);
+
+    // The link to the drive is open again (the fixture's drive stands for it).
+    ComPortNum = kPort;
+    ComConnected = 1;
+    sim.clearRequestLog();
+    ASSERT_EQ(hl::Close(ScopePanel), 0);
+    EXPECT_EQ(writesTo(c.reg), std::vector<uint16_t>{0});
+    EXPECT_EQ(value(SCOPE_DEMO), 0);
+    DisplayPanel(ScopePanel);
+  }
 }
 
 TEST_F(Motion, HidingThePanelStopsAHeldJogAndTheDemo) {
@@ -159,16 +294,46 @@ TEST_F(Motion, ClosingTheProgramStopsAHeldJogAndTheDemo) {
   EXPECT_EQ(sim.reg(REG_DEMO_FLAG), 0);
 }
 
-TEST_F(Motion, AFailedDemoSwitchOffLeavesTheToggleOn) {
-  ASSERT_EQ(hl::Toggle(ScopePanel, SCOPE_DEMO), 0);
-  ASSERT_EQ(DemoEnable, 1);
-  sim.inject({drivesim::FaultKind::Silence, 1});
-  ASSERT_EQ(hl::Toggle(ScopePanel, SCOPE_DEMO), 0);
-  EXPECT_EQ(value(SCOPE_DEMO), 1) << "the drive may still run its demo";
-  EXPECT_EQ(DemoEnable, 1);
-  EXPECT_EQ(messages(), std::vector<std::string>{MbError(MBERR_TIMEOUT)});
+// A lost switch-on is followed by the switch-off; a switch-off is sent once more when it fails and
+// warned of when it still did not arrive, the toggle then staying on.
+TEST_F(Motion, ADemoSwitchWithoutReplyEndsWithTheDemoOffOrAWarning) {
+  const struct {
+    const char* name;
+    int startsOn;
+    int lost;  // replies lost in a row after the switch
+    std::vector<uint16_t> writes;
+    int toggle;
+    bool warned;
+  } cases[] = {
+      {"on, one reply lost", 0, 1, {1, 0}, 0, false},
+      {"on, three lost", 0, 3, {1, 0, 0}, 1, true},
+      {"off, one lost", 1, 1, {0, 0}, 0, false},
+      {"off, two lost", 1, 2, {0, 0}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.startsOn) {
+      ASSERT_EQ(hl::Toggle(ScopePanel, SCOPE_DEMO), 0);
+    }
+    ASSERT_EQ(value(SCOPE_DEMO), c.startsOn);
+    sim.clearRequestLog();
+    const size_t popupsBefore = warnings().size();
+    sim.inject({drivesim::FaultKind::Silence, c.lost});
+    ASSERT_EQ(hl::Toggle(ScopePanel, SCOPE_DEMO), 0);
+    EXPECT_EQ(writesTo(REG_DEMO_FLAG), c.writes);
+    EXPECT_EQ(value(SCOPE_DEMO), c.toggle);
+    EXPECT_EQ(DemoEnable, c.toggle);
+    EXPECT_EQ(warnings().size(), popupsBefore + (c.warned ? 1 : 0));
+    // Whatever the drive may still run goes off when the panel is hidden.
+    sim.clearRequestLog();
+    ASSERT_EQ(hl::Close(ScopePanel), 0);
+    EXPECT_EQ(writesTo(REG_DEMO_FLAG), c.warned ? std::vector<uint16_t>{0} : std::vector<uint16_t>{});
+    EXPECT_EQ(value(SCOPE_DEMO), 0);
+    DisplayPanel(ScopePanel);
+  }
 
   // With the bus taken nothing is sent, and the toggle again shows the drive's state.
+  ASSERT_EQ(hl::Toggle(ScopePanel, SCOPE_DEMO), 0);
   BusBusy = 1;
   int rc = 0;
   SetCtrlVal(ScopePanel, SCOPE_DEMO, 0);
@@ -193,7 +358,9 @@ TEST_F(Motion, CommandsFollowTheStationAndAStopFollowsItsPress) {
   clearConsole();
   ASSERT_EQ(press(SCOPE_MOTION_1), 0);
   EXPECT_EQ(command(), 0) << "station 2 was meant";
-  EXPECT_EQ(messages(), std::vector<std::string>{MbError(MBERR_TIMEOUT)});
+  // No reply: the move may have started there, and the stop sent after it got no reply either.
+  const std::string timeout = MbError(MBERR_TIMEOUT);
+  EXPECT_EQ(messages(), (std::vector<std::string>{kStopLost, timeout, timeout, timeout}));
 }
 
 }  // namespace
