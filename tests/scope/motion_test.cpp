@@ -138,7 +138,7 @@ TEST_F(Motion, AFailedStopIsSentOnceMoreWarnedOfAndSentAgainOnHiding) {
     EXPECT_EQ(writesTo(REG_MOTION_CMD), std::vector<uint16_t>(size_t(std::min(c.lost + 1, 2)), 0));
     EXPECT_EQ(hasMessage(kStopLost), c.warned);
     EXPECT_EQ(messages().size(), static_cast<size_t>(c.lost + (c.warned ? 1 : 0)));
-    EXPECT_EQ(warnings().size(), popupsBefore + (c.warned ? 1 : 0));
+    ASSERT_EQ(warnings().size(), popupsBefore + (c.warned ? 1 : 0));
     if (c.warned) {
       EXPECT_EQ(warnings().back(), kStopLost);
     }
