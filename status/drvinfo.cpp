@@ -1,7 +1,8 @@
 // The driver-state panel: the drive's status block, read once per tick of the main window's
 // driver-state timer and shown as values, input and output LEDs, encoder alarm LEDs and the
 // alarm ring. The toolbar switches the timer on; closing the panel and every failed tick switch
-// it off.
+// it off. What the panel shows is dimmed whenever it is not the drive's state just read: before
+// the first good tick, and from a failed tick (or a tick without a link) to the next good one.
 #include <cstdint>
 #include <cstdio>
 
@@ -115,6 +116,25 @@ void showBits(uint32_t word, const int* leds, int count) {
 
 bool newFirmware() { return MBReg[REG_DSP_VERSION] > kGateVersion; }
 
+// Whether the panel shows the state of the last tick, which succeeded.
+bool showsReading = false;
+
+// Dims every value, LED and the alarm ring while the panel shows no reading; the LEDs of signals
+// the firmware lacks stay dimmed either way.
+void showReadingState(bool reading) {
+  showsReading = reading;
+  const int dimmed = reading ? 0 : 1;
+  for (const ShownValue& v : kFirstValues) SetCtrlAttribute(DrvInfoPanel, v.control, ATTR_DIMMED, dimmed);
+  for (const ShownValue& v : kLaterValues) SetCtrlAttribute(DrvInfoPanel, v.control, ATTR_DIMMED, dimmed);
+  for (const EncoderLed& e : kEncoderLeds) SetCtrlAttribute(DrvInfoPanel, e.led, ATTR_DIMMED, dimmed);
+  for (int control : {DRVINFO_BUS_VOLTAGE, DRVINFO_ALARM}) SetCtrlAttribute(DrvInfoPanel, control, ATTR_DIMMED, dimmed);
+  const int gated = reading && newFirmware() ? 0 : 1;
+  for (int bit = 0; bit < static_cast<int>(std::size(kInputLeds)); ++bit)
+    SetCtrlAttribute(DrvInfoPanel, kInputLeds[bit], ATTR_DIMMED, bit < kUngatedInputs ? dimmed : gated);
+  for (int bit = 0; bit < static_cast<int>(std::size(kOutputLeds)); ++bit)
+    SetCtrlAttribute(DrvInfoPanel, kOutputLeds[bit], ATTR_DIMMED, bit < kUngatedOutputs ? dimmed : gated);
+}
+
 // A code the ring does not list gets an item of its own, once; it stays until the program ends.
 void showAlarm(uint16_t code) {
   if (code == 0) {
@@ -144,6 +164,7 @@ void showState(const StatusBlock& block) {
   const uint32_t encoder = static_cast<uint32_t>(joined(block[REG_ENCODER_STATUS], block[REG_ENCODER_STATUS + 1]));
   for (const EncoderLed& e : kEncoderLeds) SetCtrlVal(DrvInfoPanel, e.led, static_cast<int>(encoder >> e.bit & 1));
   showAlarm(block[REG_ALARM_CODE]);
+  if (!showsReading) showReadingState(true);
 }
 
 void timerOff() { SetCtrlAttribute(MainPanel, MAIN_DRVINFO_TIMER, ATTR_ENABLED, 0); }
@@ -152,6 +173,7 @@ void timerOff() { SetCtrlAttribute(MainPanel, MAIN_DRVINFO_TIMER, ATTR_ENABLED, 
 int stopRefresh(const char* line) {
   if (line) ConsoleLine(line);
   timerOff();
+  showReadingState(false);
   return -1;
 }
 
@@ -162,15 +184,12 @@ void closePanel() {
 
 }  // namespace
 
-void InitDrvInfoPanel() { DrvInfoPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_DRVINFO); }
-
-void SetupInfoPanel() {
-  const int dimmed = newFirmware() ? 0 : 1;
-  for (int bit = kUngatedInputs; bit < static_cast<int>(std::size(kInputLeds)); ++bit)
-    SetCtrlAttribute(DrvInfoPanel, kInputLeds[bit], ATTR_DIMMED, dimmed);
-  for (int bit = kUngatedOutputs; bit < static_cast<int>(std::size(kOutputLeds)); ++bit)
-    SetCtrlAttribute(DrvInfoPanel, kOutputLeds[bit], ATTR_DIMMED, dimmed);
+void InitDrvInfoPanel() {
+  DrvInfoPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_DRVINFO);
+  showReadingState(false);  // nothing has been read yet
 }
+
+void SetupInfoPanel() { showReadingState(showsReading); }
 
 int GetDrvInfo(int, int, int event, void*, int, int) {
   if (event != EVENT_TIMER_TICK) return 0;

@@ -1,5 +1,7 @@
 // The fault history: the drive's ten fault records, read in one request when the panel is opened
-// from the toolbar and after the history has been cleared.
+// from the toolbar and after the history has been cleared. The records are dimmed whenever they
+// are not what the last read brought: before the first read, and after a read that failed or
+// could not be made, which leaves them as they were.
 #include <cstdint>
 
 #include "Torvexa.h"
@@ -64,6 +66,12 @@ void setCell(int column, int row, int value) {
   SetTableCellAttribute(ErrPanel, ERR_TABLE, MakePoint(column, row), ATTR_CTRL_VAL, value);
 }
 
+// Dims the records' cells, or shows them as a reading.
+void showReadingState(bool reading) {
+  const Rect records = MakeRect(1, kColumns[0].column, kRecords, kColumns[std::size(kColumns) - 1].column - kColumns[0].column + 1);
+  SetTableCellRangeAttribute(ErrPanel, ERR_TABLE, records, ATTR_DIMMED, reading ? 0 : 1);
+}
+
 void fillTable(const uint16_t* words) {
   for (int row = 1; row <= kRecords; ++row) {
     const uint16_t* record = words + kRecordWords * (row - 1);
@@ -78,17 +86,21 @@ void fillTable(const uint16_t* words) {
   }
 }
 
-// Reads the history and shows it; the table is left as it was when the read fails.
+// Reads the history and shows it; the table is left as it was, dimmed, when the read fails.
 int refreshTable() {
   uint16_t words[REG_FAULT_HISTORY_COUNT];
   const int result = readHistory(words);
   if (result == 0) fillTable(words);
+  showReadingState(result == 0);
   return result;
 }
 
 }  // namespace
 
-void InitErrorPanel() { ErrPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_ERR); }
+void InitErrorPanel() {
+  ErrPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_ERR);
+  showReadingState(false);  // nothing has been read yet
+}
 
 int ReadHisError() {
   uint16_t words[REG_FAULT_HISTORY_COUNT];
@@ -133,12 +145,9 @@ int ClearHisErrorCode(int, int, int event, void*, int, int) {
   }
   ConsoleLine(kClearedLine);
   DelayWithEventProcessing(kSettleAfterClear);
-  // The drive has confirmed the clear: when the history cannot be read back, the table shows it
-  // empty rather than the records that are gone.
-  if (refreshTable() != 0) {
-    const uint16_t empty[REG_FAULT_HISTORY_COUNT] = {};
-    fillTable(empty);
-  }
+  // A failed read-back is told in the console and leaves the records dimmed: what the drive holds
+  // now is unknown, and a table of zeros would pass for an empty history just read.
+  refreshTable();
   return 0;
 }
 TORVEXA_CALLBACK(ClearHisErrorCode);

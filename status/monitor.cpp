@@ -26,6 +26,8 @@ std::mutex rowsMutex;
 std::vector<uint64_t> rowIds;
 uint64_t lastRowId = 0;
 
+Point valueCell(int row) { return MakePoint(MONITOR_COL_VALUE, row); }
+
 int tableRows() {
   int rows = 0;
   GetNumTableRows(MonitorPanel, MONITOR_TABLE, &rows);
@@ -109,16 +111,30 @@ bool MonitorReadRow(int row, MonitorRow* out) {
   return true;
 }
 
-void MonitorWriteValues(const std::vector<uint64_t>& ids, const std::vector<long long>& values) {
+void MonitorShowValue(int row, long long value, bool current) {
+  // A row's value cell stays a blank text until its first reading.
+  SetTableCellAttribute(MonitorPanel, MONITOR_TABLE, valueCell(row), ATTR_CELL_TYPE, VAL_CELL_NUMERIC);
+  SetTableCellVal(MonitorPanel, MONITOR_TABLE, valueCell(row), value);
+  SetTableCellAttribute(MonitorPanel, MONITOR_TABLE, valueCell(row), ATTR_DIMMED, current ? 0 : 1);
+}
+
+void MonitorWriteValues(const std::vector<MonitorReading>& readings) {
+  std::lock_guard lock(rowsMutex);
+  for (size_t r = 0; r < rowIds.size(); ++r) {
+    const auto found = std::find_if(readings.begin(), readings.end(),
+                                    [&](const MonitorReading& m) { return m.id == rowIds[r]; });
+    if (found == readings.end()) continue;
+    const int row = int(r + 1);
+    if (found->read) MonitorShowValue(row, found->value, found->current);
+    else SetTableCellAttribute(MonitorPanel, MONITOR_TABLE, valueCell(row), ATTR_DIMMED, found->current ? 0 : 1);
+  }
+}
+
+void MonitorDimValues() {
   std::lock_guard lock(rowsMutex);
   if (rowIds.empty()) return;
-  std::vector<long long> column(rowIds.size(), 0);
-  for (size_t r = 0; r < rowIds.size(); ++r) {
-    const auto found = std::find(ids.begin(), ids.end(), rowIds[r]);
-    if (found != ids.end()) column[r] = values[size_t(found - ids.begin())];
-  }
-  SetTableCellRangeVals(MonitorPanel, MONITOR_TABLE, MakeRect(1, MONITOR_COL_VALUE, int(column.size()), 1),
-                        column.data(), VAL_COLUMN_MAJOR);
+  SetTableCellRangeAttribute(MonitorPanel, MONITOR_TABLE, MakeRect(1, MONITOR_COL_VALUE, int(rowIds.size()), 1),
+                             ATTR_DIMMED, 1);
 }
 
 void MonitorDeleteRow(int row) {
@@ -137,6 +153,9 @@ void appendRowLocked(uint16_t reg, const char* name, const char* typeText) {
   SetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_ADDR, row), reg);
   SetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_NAME, row), name);
   SetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_TYPE, row), typeText);
+  // Blank, not 0, until the row is read.
+  SetTableCellAttribute(MonitorPanel, MONITOR_TABLE, valueCell(row), ATTR_CELL_TYPE, VAL_CELL_STRING);
+  SetTableCellVal(MonitorPanel, MONITOR_TABLE, valueCell(row), "");
   rowIds.push_back(++lastRowId);
 }
 }  // namespace

@@ -37,9 +37,21 @@ struct MonitorRow {
 int MonitorRowCount();
 // Row `row` (from 1); false when the table no longer has it.
 bool MonitorReadRow(int row, MonitorRow* out);
-// Values for the rows the table has now, by identity (rows without one show 0), written into the
-// value column in one call. `ids` and `values` pair up.
-void MonitorWriteValues(const std::vector<uint64_t>& ids, const std::vector<long long>& values);
+// What a poll knows of one row, by the row's identity: the last value read, if any, and whether
+// it is current (read in the last pass of a poll that goes on).
+struct MonitorReading {
+  uint64_t id = 0;
+  bool read = false;
+  long long value = 0;
+  bool current = false;
+};
+// Shows the readings in the rows the table has now: a value read into its cell, dimmed unless it is
+// current. A row never read keeps its blank value cell; a row without a reading is left as it is.
+void MonitorWriteValues(const std::vector<MonitorReading>& readings);
+// One row's value cell (from 1) showing a reading, current or old.
+void MonitorShowValue(int row, long long value, bool current);
+// Dims every value cell: the values are no longer current (the link closes, a refresh failed).
+void MonitorDimValues();
 // Removes row `row` (from 1).
 void MonitorDeleteRow(int row);
 // Replaces every row by these (at most MONITOR_MAX_ROWS), in one step for the poller.

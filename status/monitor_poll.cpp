@@ -96,6 +96,14 @@ uint16_t stationAddress() {
   return slave;
 }
 
+// The reading kept for a row, added the first time the row is polled.
+MonitorReading& readingOf(std::vector<MonitorReading>& readings, uint64_t id) {
+  for (MonitorReading& m : readings)
+    if (m.id == id) return m;
+  readings.push_back({id});
+  return readings.back();
+}
+
 }  // namespace
 
 int MonitorPollersRunning() { return pollersRunning; }
@@ -103,13 +111,13 @@ int MonitorPollersPeak() { return pollersPeak; }
 
 int DataAcqThreadFunction(void*) {
   const PollerCount counted;
-  // Last good value of each row by its identity, kept across passes; a row not read yet shows 0.
-  std::vector<uint64_t> ids;
-  std::vector<long long> values;
+  // Last good value of each row by its identity, kept across passes; a row not read yet stays blank.
+  std::vector<MonitorReading> readings;
   int timeouts = 0;
 
   if (ComConnected != 1) {
     ConsoleLine("ERROR! Com no connect!");
+    MonitorDimValues();
     ShowMonitorRunning(false);
     threadEnds();
     return 0;
@@ -125,27 +133,26 @@ int DataAcqThreadFunction(void*) {
       pause(kPassPause);
       continue;
     }
+    // A value is current only when this pass read it.
+    for (MonitorReading& m : readings) m.current = false;
+    bool failed = false;
     for (int j = 1; j <= rows && !quitNow; ++j) {
       MonitorRow row;
       if (!MonitorReadRow(j, &row)) break;  // rows were deleted since the pass began
       const int type = MonitorTypeOf(row.type.c_str());
       if (!pollable(row, type)) continue;
       const Reading reading = readRow(MB_Read_Thread, slave, row, type);
+      MonitorReading& kept = readingOf(readings, row.id);
       MbErrCode = reading.result;
       if (reading.result == MBERR_OK) {
         timeouts = 0;
-        size_t k = 0;
-        while (k < ids.size() && ids[k] != row.id) ++k;
-        if (k == ids.size()) {
-          ids.push_back(row.id);
-          values.push_back(0);
-        }
-        values[k] = reading.value;
+        kept = {row.id, true, reading.value, true};
       } else if (reading.result == MBERR_TIMEOUT && timeouts < kTimeoutsTolerated) {
         ++timeouts;
         DelayWithEventProcessing(kTimeoutPause);
         ConsoleLine(MbError(reading.result));
       } else {
+        failed = true;
         ShowMonitorRunning(false);
         MonitorStopFlag = 1;
         ConsoleLine(MbError(reading.result));
@@ -153,7 +160,10 @@ int DataAcqThreadFunction(void*) {
         if (reading.result == MBERR_TIMEOUT || endsPass(reading.result)) break;
       }
     }
-    MonitorWriteValues(ids, values);
+    // The poll stops on a failure: from now on no value it shows is current.
+    if (failed)
+      for (MonitorReading& m : readings) m.current = false;
+    MonitorWriteValues(readings);
     pause(kPassPause);
   }
   return 0;
@@ -181,12 +191,14 @@ void StartMonitorPolling() {
 
 void Monitor_StopPolling() {
   MonitorStopFlag = 1;
-  if (MonitorThreadId == 0) return;
-  quitNow = true;
-  CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, MonitorThreadId, 0);
-  MonitorThreadId = 0;
-  quitNow = false;
-  ShowMonitorRunning(false);
+  if (MonitorThreadId != 0) {
+    quitNow = true;
+    CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, MonitorThreadId, 0);
+    MonitorThreadId = 0;
+    quitNow = false;
+    ShowMonitorRunning(false);
+  }
+  MonitorDimValues();  // the link closes, or the program ends
 }
 
 // The timer form: the same reads on the main thread, one value cell at a time, under the bus claim.
@@ -195,10 +207,12 @@ int ParaMonitorTimerCB(int panel, int control, int event, void*, int, int) {
   BusClaim bus("Bus busy, wait timeout", BUS_WAIT_DELAY_TIMER);
   if (!bus) {
     SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 0);
+    MonitorDimValues();
     return -1;
   }
   const uint16_t slave = stationAddress();
   const int rows = MonitorRowCount();
+  bool failed = false;
   static constexpr int kDataTypes[] = {VAL_UNSIGNED_SHORT_INTEGER, VAL_SHORT_INTEGER, VAL_UNSIGNED_INTEGER,
                                        VAL_INTEGER};
   for (int j = 1; j <= rows; ++j) {
@@ -209,13 +223,15 @@ int ParaMonitorTimerCB(int panel, int control, int event, void*, int, int) {
     const Reading reading = readRow(MB_Read, slave, row, type);
     if (MbReportResult(reading.result) != MBERR_OK) {
       SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 0);
+      failed = true;
       if (endsPass(reading.result)) break;
       continue;
     }
-    const Point cell = MakePoint(MONITOR_COL_VALUE, j);
-    SetTableCellAttribute(MonitorPanel, MONITOR_TABLE, cell, ATTR_DATA_TYPE, kDataTypes[type]);
-    SetTableCellVal(MonitorPanel, MONITOR_TABLE, cell, reading.value);
+    SetTableCellAttribute(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_VALUE, j), ATTR_DATA_TYPE, kDataTypes[type]);
+    MonitorShowValue(j, reading.value, true);
   }
+  // The timer is off after a failure: no value shown is current any more.
+  if (failed) MonitorDimValues();
   return 0;
 }
 TORVEXA_CALLBACK(ParaMonitorTimerCB);

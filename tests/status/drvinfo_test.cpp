@@ -14,6 +14,16 @@
 
 namespace {
 
+const int kDiLeds[] = {2, 3, 4, 5, 6, 7, 10, 9, 8};    // by input bit
+const int kDoLeds[] = {11, 12, 16, 15, 14, 13};        // by output bit
+const int kGatedLeds[] = {9, 8, 15, 14, 13};
+std::vector<int> allLeds() {
+  std::vector<int> leds;
+  for (int n = 2; n <= 16; ++n) leds.push_back(n);
+  for (int n = 38; n <= 58; ++n) leds.push_back(n);
+  return leds;
+}
+
 class DriverState : public DriveStatus {
  protected:
   // The toolbar's driver-state button: the gate applied, the timer on, the panel shown.
@@ -24,22 +34,27 @@ class DriverState : public DriveStatus {
     EXPECT_EQ(GetCtrlVal(DrvInfoPanel, control, &v), 0) << "control " << control;
     return v;
   }
+  // The value indicators, LEDs and the alarm ring that are dimmed (the LEDs the firmware lacks
+  // are left out: they are dimmed by the firmware gate).
+  static std::vector<int> readingControls() {
+    std::vector<int> controls = allLeds();
+    for (int gated : kGatedLeds) controls.erase(std::find(controls.begin(), controls.end(), gated));
+    for (int c : {DRVINFO_RUN_STATE, DRVINFO_MOTOR_SPEED, DRVINFO_BUS_VOLTAGE, DRVINFO_ELEC_ANGLE, DRVINFO_ALARM})
+      controls.push_back(c);
+    return controls;
+  }
+  static int dimmedReadings() {
+    int dimmed = 0;
+    for (int c : readingControls()) dimmed += attr(DrvInfoPanel, c, ATTR_DIMMED);
+    return dimmed;
+  }
+  static int allReadings() { return int(readingControls().size()); }
   static int ringCount() {
     int n = 0;
     GetNumListItems(DrvInfoPanel, DRVINFO_ALARM, &n);
     return n;
   }
 };
-
-const int kDiLeds[] = {2, 3, 4, 5, 6, 7, 10, 9, 8};    // by input bit
-const int kDoLeds[] = {11, 12, 16, 15, 14, 13};        // by output bit
-const int kGatedLeds[] = {9, 8, 15, 14, 13};
-std::vector<int> allLeds() {
-  std::vector<int> leds;
-  for (int n = 2; n <= 16; ++n) leds.push_back(n);
-  for (int n = 38; n <= 58; ++n) leds.push_back(n);
-  return leds;
-}
 
 TEST_F(DriverState, ATickShowsEachValueAsItsRegisterIsTaken) {
   struct Case {
@@ -190,9 +205,11 @@ TEST_F(DriverState, TheOpenedPanelIsFilledByItsTimer) {
   open();
   EXPECT_TRUE(shown(DrvInfoPanel));
   EXPECT_EQ(sim.requestCount(), 0u) << "the button itself reads nothing";
+  EXPECT_EQ(dimmedReadings(), allReadings()) << "nothing read yet: every value is dimmed";
   ASSERT_EQ(hl::Advance(1.0), 0);
   EXPECT_EQ(sim.requestCount(), 2u) << "two ticks of 0.5 s";
   EXPECT_EQ(value(DRVINFO_MOTOR_SPEED), 1234);
+  EXPECT_EQ(dimmedReadings(), 0);
 }
 
 TEST_F(DriverState, AFailedTickSaysWhyStopsTheTimerAndKeepsTheValues) {
@@ -233,6 +250,7 @@ TEST_F(DriverState, AFailedTickSaysWhyStopsTheTimerAndKeepsTheValues) {
     open();
     ASSERT_EQ(tick(), 0);
     ASSERT_EQ(value(DRVINFO_MOTOR_SPEED), 42);
+    ASSERT_EQ(dimmedReadings(), 0);
     sim.unpinRegisters();
     sim.pinRegister(1301, 43);
     clearConsole();
@@ -243,7 +261,8 @@ TEST_F(DriverState, AFailedTickSaysWhyStopsTheTimerAndKeepsTheValues) {
     EXPECT_EQ(console(), c.lines);
     EXPECT_FALSE(timerOn());
     EXPECT_EQ(sim.requestCount() > before, c.requestSent);
-    EXPECT_EQ(value(DRVINFO_MOTOR_SPEED), 42) << "no control changes on a failed tick";
+    EXPECT_EQ(value(DRVINFO_MOTOR_SPEED), 42) << "no value changes on a failed tick";
+    EXPECT_EQ(dimmedReadings(), allReadings()) << "every value is dimmed as old";
     EXPECT_EQ(BusBusy, c.lines[0] == "Bus busy, wait timeout" ? 1 : 0) << "the tick gives back only its own claim";
     // With the timer off, time passing brings no further tick and no further line.
     ASSERT_EQ(hl::Advance(2.0), 0);

@@ -21,6 +21,17 @@ class FaultHistory : public DriveStatus {
     EXPECT_EQ(GetTableCellVal(ErrPanel, ERR_TABLE, MakePoint(column, row), &v), 0);
     return v;
   }
+  // The records' cells that are dimmed, as not being what the last read brought.
+  static int dimmedCells() {
+    int dimmed = 0;
+    for (int row = 1; row <= 10; ++row)
+      for (int column = 2; column <= 9; ++column) {
+        int d = 0;
+        EXPECT_EQ(GetTableCellAttribute(ErrPanel, ERR_TABLE, MakePoint(column, row), ATTR_DIMMED, &d), 0);
+        dimmed += d;
+      }
+    return dimmed;
+  }
   // Every cell the program writes, row by row.
   static std::vector<long long> cells() {
     std::vector<long long> out;
@@ -72,6 +83,7 @@ TEST_F(FaultHistory, TheToolbarReadsTheTenRecordsIntoTheTable) {
   EXPECT_EQ(cell(3, 1), 0x80020001LL);
   EXPECT_EQ(cell(9, 10), static_cast<int32_t>(0xFFFE0000u | sim.reg(1498)));
   for (int row = 1; row <= 10; ++row) EXPECT_EQ(cell(1, row), row) << "column 1 keeps the panel file's numbers";
+  EXPECT_EQ(dimmedCells(), 0) << "a reading";
   // One traced request of 100 registers from 1400, and nothing else in the console.
   EXPECT_EQ(sim.requestCount(), 1u);
   const std::vector<uint8_t> request = sim.lastRequest();
@@ -109,7 +121,9 @@ TEST_F(FaultHistory, AReadThatCannotBeMadeLeavesTheTableAsItWas) {
        -1,
        {"故障记录读取失败", "loss of data"}},
   };
+  EXPECT_EQ(dimmedCells(), 80) << "nothing read yet";
   open();
+  ASSERT_EQ(dimmedCells(), 0);
   const std::vector<long long> before = cells();
   fillDriveHistory();
   for (const Case& c : cases) {
@@ -118,10 +132,11 @@ TEST_F(FaultHistory, AReadThatCannotBeMadeLeavesTheTableAsItWas) {
     c.arrange(*this);
     EXPECT_EQ(ReadHisError(), c.result);
     EXPECT_EQ(messages(), c.lines);
-    // The toolbar with the same failure: the panel shows, with the table unchanged.
+    // The toolbar with the same failure: the panel shows, with the table unchanged and dimmed.
     c.arrange(*this);
     open();
     EXPECT_EQ(cells(), before);
+    EXPECT_EQ(dimmedCells(), 80) << "the records are old";
     EXPECT_TRUE(shown(ErrPanel));
     ComConnected = 1;
     BusBusy = 0;
@@ -177,11 +192,12 @@ TEST_F(FaultHistory, AClearThatFailsOrCannotBeSentSaysSoAndLeavesTheTable) {
   }
 }
 
-// The drive confirmed the clear, then its history could not be read back: the table must not
-// go on showing records the drive no longer holds.
-TEST_F(FaultHistory, AClearWhoseReadBackFailsShowsNoClearedRecords) {
+// The drive confirmed the clear, then its history could not be read back: the table keeps what it
+// showed, dimmed as no reading, and the console says the read-back failed.
+TEST_F(FaultHistory, AClearWhoseReadBackFailsKeepsTheRecordsDimmedAndSaysSo) {
   open();
-  ASSERT_NE(cells(), std::vector<long long>(80, 0));
+  const std::vector<long long> before = cells();
+  ASSERT_NE(before, std::vector<long long>(80, 0));
   clearConsole();
   // Posted calls run during the pause after the clear: the read-back gets no reply.
   static drivesim::DriveSim* drive = nullptr;
@@ -189,7 +205,12 @@ TEST_F(FaultHistory, AClearWhoseReadBackFailsShowsNoClearedRecords) {
   PostDeferredCall([](void*) { drive->inject({drivesim::FaultKind::Silence}); }, nullptr);
   EXPECT_EQ(clear(), 0);
   EXPECT_EQ(messages(), (std::vector<std::string>{"故障记录读取失败", "communication timeout", "清除历史故障成功"}));
+  EXPECT_EQ(cells(), before);
+  EXPECT_EQ(dimmedCells(), 80);
+  // The next read shows the empty history as a reading.
+  open();
   EXPECT_EQ(cells(), std::vector<long long>(80, 0));
+  EXPECT_EQ(dimmedCells(), 0);
 }
 
 TEST_F(FaultHistory, TheCloseButtonAndTheCloseBoxHideThePanel) {

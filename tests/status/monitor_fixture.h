@@ -84,6 +84,16 @@ class Monitor : public ::testing::Test {
     GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_VALUE, row), &v);
     return v;
   }
+  // How each row's value cell shows: "" blank, the number as text, with " (dimmed)" when dimmed.
+  static std::vector<std::string> shownValues() {
+    std::vector<std::string> shown;
+    for (int row = 1; row <= rows(); ++row) {
+      int dimmed = 0;
+      GetTableCellAttribute(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_VALUE, row), ATTR_DIMMED, &dimmed);
+      shown.push_back(text(MONITOR_COL_VALUE, row) + (dimmed ? " (dimmed)" : ""));
+    }
+    return shown;
+  }
   static std::vector<std::string> console() { return hl::TextBoxLines(MainPanel, MAIN_CONSOLE); }
   static int running() {
     int on = -1;

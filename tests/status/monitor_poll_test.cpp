@@ -74,7 +74,7 @@ TEST_F(MonitorPoll, FiveTimeOutsInARowAreToleratedTheSixthStops) {
   EXPECT_EQ(count(console(), timeoutLine), 16);
   EXPECT_EQ(running(), 0);
   EXPECT_EQ(runningLabel(), "未监控");
-  EXPECT_EQ(value(1), 43);
+  EXPECT_EQ(shownValues(), std::vector<std::string>{"43 (dimmed)"}) << "old, no longer a reading";
 }
 
 TEST_F(MonitorPoll, ACrcErrorStopsThePollAfterTheRestOfItsPass) {
@@ -82,12 +82,13 @@ TEST_F(MonitorPoll, ACrcErrorStopsThePollAfterTheRestOfItsPass) {
   sim.setRegs(3300, {1, 2, 3, 4, 5});
   Monitor_AddRow(3300, "never polled", "x");
   for (uint16_t r = 3301; r <= 3304; ++r) Monitor_AddRow(r, "n", "0-UInt16");
+  EXPECT_EQ(shownValues(), std::vector<std::string>(5, "")) << "blank until read";
   sim.inject(Fault{FaultKind::BadCrc, 1});  // the reply for row 2, the first row polled
   start();
   ASSERT_TRUE(waitForPollerEnd());
   EXPECT_EQ(sim.requestCount(), 4u);
-  const std::vector<long long> shown{value(1), value(2), value(3), value(4), value(5)};
-  EXPECT_EQ(shown, (std::vector<long long>{0, 0, 3, 4, 5}));
+  // The rows never read stay blank; the others were read before the poll stopped, and are old now.
+  EXPECT_EQ(shownValues(), (std::vector<std::string>{"", " (dimmed)", "3 (dimmed)", "4 (dimmed)", "5 (dimmed)"}));
   EXPECT_EQ(console(), std::vector<std::string>{MbError(MBERR_CRC_ERROR)});
   EXPECT_EQ(running(), 0);
   EXPECT_EQ(runningLabel(), "未监控");
@@ -196,6 +197,8 @@ TEST_F(MonitorPoll, StoppingForTheLinkEndsThePassAtOnceAndJoinsTheThread) {
   EXPECT_EQ(MonitorPollersRunning(), 0);
   EXPECT_LT(sim.requestCount(), 200u);
   EXPECT_EQ(running(), 0);
+  for (const std::string& shown : shownValues())
+    EXPECT_TRUE(shown.empty() || shown.find("(dimmed)") != std::string::npos) << shown << ": the link closes";
 }
 
 TEST_F(MonitorPoll, TimerFormWritesEachValueAndSwitchesItselfOffOnAFailure) {
@@ -204,9 +207,11 @@ TEST_F(MonitorPoll, TimerFormWritesEachValueAndSwitchesItselfOffOnAFailure) {
   Monitor_AddRow(3500, "n", "3-Int32");
   Monitor_AddRow(3500, "n", "0-UInt16");
   SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 1);
+  EXPECT_EQ(shownValues(), (std::vector<std::string>{"", ""}));
   ASSERT_EQ(hl::Tick(MainPanel, MAIN_MONITOR_TIMER), 0);
   EXPECT_EQ(value(1), -2);
   EXPECT_EQ(value(2), 0xFFFE);
+  EXPECT_EQ(shownValues(), (std::vector<std::string>{"-2", "65534"}));
   EXPECT_EQ(BusBusy.load(), 0);
 
   sim.inject(Fault{FaultKind::ExceptionReply, 1});
@@ -216,6 +221,7 @@ TEST_F(MonitorPoll, TimerFormWritesEachValueAndSwitchesItselfOffOnAFailure) {
   EXPECT_EQ(enabled, 0);
   EXPECT_FALSE(console().empty());
   EXPECT_EQ(BusBusy.load(), 0);
+  EXPECT_EQ(shownValues(), (std::vector<std::string>{"-2 (dimmed)", "65534 (dimmed)"}));
 }
 
 }  // namespace
