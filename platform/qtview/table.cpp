@@ -214,7 +214,9 @@ class TableView : public ControlView {
     if (item->flags() != flags) item->setFlags(flags);
     const Qt::Alignment align = cell.cellType == VAL_CELL_STRING ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
     if (item->textAlignment() != int(align)) item->setTextAlignment(align);
-    const QBrush fg(ToColor(cell.textColor));
+    // A dimmed cell's text is greyed as disabled text is: its own colour would hide that.
+    const QBrush fg = cell.dimmed ? table_->palette().brush(QPalette::Disabled, QPalette::Text)
+                                  : QBrush(ToColor(cell.textColor));
     if (item->foreground() != fg) item->setForeground(fg);
     const QBrush bg = cell.bgColor == VAL_TRANSPARENT ? QBrush() : QBrush(ToColor(cell.bgColor));
     if (item->background() != bg) item->setBackground(bg);

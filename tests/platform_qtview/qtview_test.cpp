@@ -210,6 +210,7 @@ TEST_F(QtViewTest, ModelValuesShowInTheirWidgets) {
   SetCtrlVal(panel_, 4, 1);
   SetTableCellVal(panel_, 7, MakePoint(2, 3), 77);
   SetTableCellVal(panel_, 7, MakePoint(3, 3), "rpm");
+  SetTableCellAttribute(panel_, 7, MakePoint(3, 3), ATTR_DIMMED, 1);
   SetCtrlAttribute(panel_, 1, ATTR_DIMMED, 1);
   SetCtrlToolTipAttribute(panel_, 1, ATTR_TOOLTIP_TEXT, "Starts it");
   tvx::qtview::DrawNow();
@@ -222,6 +223,9 @@ TEST_F(QtViewTest, ModelValuesShowInTheirWidgets) {
   QTableWidget* table = widget<QTableWidget>(panel_, 7);
   EXPECT_EQ(table->item(2, 1)->text(), "77");
   EXPECT_EQ(table->item(2, 2)->text(), "rpm");
+  // A dimmed cell is drawn in the grey of disabled text, whatever its own text colour.
+  EXPECT_EQ(table->item(2, 2)->foreground().color(), table->palette().color(QPalette::Disabled, QPalette::Text));
+  EXPECT_NE(table->item(2, 1)->foreground().color(), table->item(2, 2)->foreground().color());
   EXPECT_FALSE(table->item(0, 0)->flags() & Qt::ItemIsEditable) << "an indicator column cannot be edited";
   EXPECT_TRUE(table->item(0, 1)->flags() & Qt::ItemIsEditable);
   EXPECT_FALSE(widget<QPushButton>(panel_, 1)->isEnabled());
