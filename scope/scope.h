@@ -21,12 +21,14 @@ int ScopeParamRegister(int control);
 // Shows the image's words of registers first..first+count-1 in the tuning controls bound to them.
 void ShowScopeParams(int first, int count);
 
-// 1 while the demo toggle stands on: the value last read from it or shown from the drive.
+// 1 while the demo toggle stands on: while the demo may run at the station last addressed (a
+// switch-on went out or the drive showed it on, and no switch-off has been confirmed since).
 extern int DemoEnable;
 
-// Stops what the motion test left running: the stop of a held jog, and the demo switched off
-// when it is on. The test panel calls it when it is hidden and the shell before the program
-// ends, when no release or switch-off could reach the drive any more.
+// Stops what the motion test may have left running: sends the stop wherever a jog is held or a
+// command went unconfirmed, and the switch-off wherever the demo may run, and warns in a pop-up
+// of each that still did not arrive. The test panel calls it when it is hidden and the shell
+// before the program ends, when no release or switch-off could reach the drive any more.
 void StopTestMotion();
 
 // Scope sampling on a pool thread. The start toggle's commit schedules a run, or asks the run
