@@ -173,6 +173,7 @@ TEST_F(Motion, FaultsDuringAMotionEndWithTheMotorStoppedAndTheEngineerTold) {
     int reg;
     std::vector<uint16_t> writes;  // to `reg`, after the fault was set
     std::string told;
+    bool warned = false;  // the drive took the stop, but the program could not tell
   } cases[] = {
       // A reply held back comes with the next one: the first stop reads it, fails, and is sent again.
       {"jog press, silence", Act::JogPress, FaultKind::Silence, REG_MOTION_CMD, {4, 0}, kStopped},
@@ -180,8 +181,9 @@ TEST_F(Motion, FaultsDuringAMotionEndWithTheMotorStoppedAndTheEngineerTold) {
       {"jog press, late bytes", Act::JogPress, FaultKind::LateBytes, REG_MOTION_CMD, {4, 0, 0}, kStopped},
       {"jog release, silence", Act::JogRelease, FaultKind::Silence, REG_MOTION_CMD, {0, 0}, MbError(MBERR_TIMEOUT)},
       {"jog release, garbage", Act::JogRelease, FaultKind::Garbage, REG_MOTION_CMD, {0, 0}, ""},
-      {"jog release, late bytes", Act::JogRelease, FaultKind::LateBytes, REG_MOTION_CMD, {0, 0},
-       MbError(MBERR_TIMEOUT)},
+      // The late reply to the first stop comes with the reply to the second: neither can be told
+      // apart from the other, so the stop counts as lost and stays owed.
+      {"jog release, late bytes", Act::JogRelease, FaultKind::LateBytes, REG_MOTION_CMD, {0, 0}, kStopLost, true},
       {"move, silence", Act::MovePress, FaultKind::Silence, REG_MOTION_CMD, {2, 0}, kStopped},
       {"move, garbage", Act::MovePress, FaultKind::Garbage, REG_MOTION_CMD, {2, 0}, kStopped},
       {"move, late bytes", Act::MovePress, FaultKind::LateBytes, REG_MOTION_CMD, {2, 0, 0}, kStopped},
@@ -197,6 +199,7 @@ TEST_F(Motion, FaultsDuringAMotionEndWithTheMotorStoppedAndTheEngineerTold) {
     if (c.act == Act::JogRelease) {
       ASSERT_EQ(press(SCOPE_MOTION_4), 0);
     }
+    const size_t popupsBefore = warnings().size();
     clearConsole();
     drive.clearRequestLog();
     drive.inject({c.fault, 1});
@@ -213,11 +216,12 @@ TEST_F(Motion, FaultsDuringAMotionEndWithTheMotorStoppedAndTheEngineerTold) {
       EXPECT_TRUE(hasMessage(c.told));
     }
     EXPECT_EQ(value(SCOPE_DEMO), 0);
-    EXPECT_TRUE(warnings().empty()) << "the drive confirmed the stop";
-    // Nothing is owed any more: hiding the panel sends nothing.
+    EXPECT_EQ(warnings().size(), popupsBefore + (c.warned ? 1 : 0));
+    // Hiding the panel sends the stop still owed, and nothing when none is.
     drive.clearRequestLog();
     ASSERT_EQ(hl::Close(ScopePanel), 0);
-    EXPECT_TRUE(drive.requestLog().empty());
+    EXPECT_EQ(writesTo(drive, REG_MOTION_CMD), c.warned ? std::vector<uint16_t>{0} : std::vector<uint16_t>{});
+    EXPECT_EQ(writesTo(drive, REG_DEMO_FLAG), std::vector<uint16_t>{});
     DisplayPanel(ScopePanel);
     CloseCom(kPort + 1);
     ComPortNum = kPort;
