@@ -15,8 +15,8 @@
 int PaComPanel = 0;
 uint16_t PaFile1Buf[PABUF_NUM];
 uint16_t PaFile2Buf[PABUF_NUM];
-char PaFile1Path[260];
-char PaFile2Path[260];
+char PaFile1Path[MAX_PATHNAME_LEN];
+char PaFile2Path[MAX_PATHNAME_LEN];
 int CompMode = 0;
 int CompRowEnd = 1;
 std::vector<int> DiffRows;
@@ -108,14 +108,14 @@ void paintRow(int row, int colour) {
 
 // A file chosen for one side: read whole and checked before it replaces the side's words and
 // path; a file that cannot be used is reported and changes nothing.
-void chooseFile(const char* title, uint16_t* buffer, char (&path)[260], int pathControl) {
-  char chosen[260] = "";
+void chooseFile(const char* title, uint16_t* buffer, char (&path)[MAX_PATHNAME_LEN], int pathControl) {
+  char chosen[MAX_PATHNAME_LEN] = "";
   if (FileSelectPopupEx("", "*.qvcfg", "*.qvcfg", title, VAL_SELECT_BUTTON, 0, 0, chosen) == VAL_NO_FILE_SELECTED)
     return;
   uint16_t words[PARAM_REG_COUNT];
   const int result = PA_ReadParamFile(chosen, words);
   if (result != PAFILE_OK) {
-    char text[600];
+    char text[MAX_PATHNAME_LEN + 256];
     PA_FileResultText(result, chosen, text, sizeof text);
     MessagePopup(english() ? "Parameter file" : "参数文件", text);
     return;

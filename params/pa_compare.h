@@ -7,6 +7,7 @@
 
 #include "params/pa_enum.h"
 #include "params/pa_table.h"
+#include "platform/userint.h"
 
 extern int PaComPanel;  // the compare panel
 
@@ -27,8 +28,8 @@ void CreatCompTable();
 // The images of the two compare files (registers 0..1099 filled from a file, the rest zero).
 extern uint16_t PaFile1Buf[PABUF_NUM];
 extern uint16_t PaFile2Buf[PABUF_NUM];
-extern char PaFile1Path[260];
-extern char PaFile2Path[260];
+extern char PaFile1Path[MAX_PATHNAME_LEN];
+extern char PaFile2Path[MAX_PATHNAME_LEN];
 
 // The last comparison.
 extern int CompMode;       // PACOM_MODE at the last comparison; 1: against the register image

@@ -31,6 +31,7 @@
 // ranges by Rect {top, left, height, width}, counting from 1; colours are 0xRRGGBB.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 
@@ -256,7 +257,8 @@ constexpr int VAL_SELECT_BUTTON = 0;          // FileSelectPopup button labels
 constexpr int VAL_SAVE_BUTTON = 1;
 constexpr int VAL_LOAD_BUTTON = 2;
 constexpr int VAL_OK_BUTTON = 3;
-constexpr int MAX_PATHNAME_LEN = 260;
+// The longest path, with its terminating zero, that the system takes.
+constexpr int MAX_PATHNAME_LEN = PATH_MAX;
 // MessageBoxA-style question (styles and answers of the Yes/No box the program uses).
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_YESNO = 0x4;
@@ -640,7 +642,8 @@ int ConfirmPopup(const char* title, const char* message);
 // The Yes/No box with the answer codes IDYES / IDNO (IDOK for MB_OK).
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style);
 // Returns VAL_NO_FILE_SELECTED (cancelled), VAL_EXISTING_FILE_SELECTED or VAL_NEW_FILE_SELECTED;
-// the chosen path goes into pathName (cut to `size`).
+// the chosen path goes into pathName. A path that does not fit `size` is never cut: the person
+// is told that it is too long, and the result is VAL_NO_FILE_SELECTED.
 int FileSelectPopup(const char* defaultDirectory, const char* defaultFileSpec, const char* fileTypeList,
                     const char* title, int buttonLabel, int restrictDirectory, int restrictExtension,
                     int allowCancel, int allowMakeDirectory, char* pathName, std::size_t size);

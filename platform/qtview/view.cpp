@@ -5,11 +5,14 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -332,6 +335,93 @@ class StandardTexts {
   QTranslator translator_;
 };
 
+// A pop-up comes up above every window, the splash too: a window that stays on top would cover
+// it, and the person would wait on a window nobody can see the question of.
+void keepAboveStayingWindows(QWidget* dialog) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != dialog && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+      return;
+    }
+}
+
+// Icons and type names from a file's name and kind alone. Qt's own provider reads a file whose
+// name does not say its type, on the dialog's behalf; some files never finish a read (the
+// kernel's log under /proc), and the dialog, and with it the program, would wait for ever.
+class NameOnlyIcons : public QFileIconProvider {
+ public:
+  NameOnlyIcons() { setOptions(DontUseCustomDirectoryIcons); }
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QFileIconProvider::type(info);   // a folder is never read
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+  }
+};
+
+// The extension of the files a dialog is for ("qvcfg" for "*.qvcfg"); empty when its first
+// pattern names no single extension.
+QString typeExtension(const QString& patterns) {
+  const QString first = patterns.section(QRegularExpression(QStringLiteral("[; ]")), 0, 0, QString::SectionSkipEmpty);
+  if (!first.startsWith(QStringLiteral("*."))) return {};
+  const QString extension = first.mid(2);
+  return extension.contains(QRegularExpression(QStringLiteral("[*?.\\[]"))) ? QString() : extension;
+}
+
+// A save gives the file the type's extension when the name lacks it, so that the open dialog,
+// which lists the files of that type, finds it again. The name is completed before Qt's own
+// accept, so that the question about replacing a file is asked about the file that is written.
+class FileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  QString extension;
+
+ protected:
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (acceptMode() == AcceptSave && !extension.isEmpty() && files.size() == 1) {
+      const QFileInfo chosen(files.first());
+      if (!chosen.isDir() && chosen.suffix().compare(extension, Qt::CaseInsensitive) != 0)
+        selectFile(chosen.absoluteFilePath() + QLatin1Char('.') + extension);
+    }
+    QFileDialog::accept();
+  }
+};
+
+ui::PopupAnswer chooseFile(const ui::PopupRequest& r) {
+  NameOnlyIcons icons;   // outlives the dialog, whose gatherer thread asks it until the end
+  FileDialog dialog(nullptr, Utf8(r.title), Utf8(r.defaultDirectory));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+  dialog.setIconProvider(&icons);
+  const bool save = r.buttonLabel == VAL_SAVE_BUTTON;
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (!r.allowMakeDirectory) dialog.setOption(QFileDialog::ReadOnly, !save);
+  const QString fileName = Utf8(r.defaultFileSpec);
+  const bool pattern = fileName.contains('*') || fileName.contains('?');
+  // A pattern given as the default name filters the files unless the type list holds patterns
+  // of its own: a list of plain words ("datafile") would match no file anyone has.
+  const bool listHasPattern = r.fileTypeList.find_first_of("*?") != std::string::npos;
+  const std::string& patterns = !listHasPattern && pattern ? r.defaultFileSpec : r.fileTypeList;
+  dialog.setNameFilters(nameFilters(patterns, r.restrictExtension));
+  dialog.extension = typeExtension(Utf8(patterns));
+  if (!fileName.isEmpty() && !pattern) dialog.selectFile(fileName);
+  if (r.buttonLabel == VAL_LOAD_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load"));
+  if (r.buttonLabel == VAL_OK_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+  if (r.buttonLabel == VAL_SELECT_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+  keepAboveStayingWindows(&dialog);
+  ui::PopupAnswer answer;
+  answer.result = VAL_NO_FILE_SELECTED;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    const QString path = dialog.selectedFiles().first();
+    answer.path = FromQString(path);
+    answer.result = QFileInfo::exists(path) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+  }
+  return answer;
+}
+
 }  // namespace
 
 ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
@@ -344,42 +434,20 @@ ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
     case ui::PopupRequest::Kind::Message: {
       QMessageBox box(namesAnError(r) ? QMessageBox::Critical : QMessageBox::Information, Utf8(r.title),
                       Utf8(r.text), QMessageBox::Ok);
+      keepAboveStayingWindows(&box);
       box.exec();
       break;
     }
     case ui::PopupRequest::Kind::YesNo: {
       QMessageBox box(QMessageBox::Question, Utf8(r.title), Utf8(r.text), QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::No);
+      keepAboveStayingWindows(&box);
       answer.result = box.exec() == QMessageBox::Yes ? 1 : 0;
       break;
     }
-    case ui::PopupRequest::Kind::FileSelect: {
-      QFileDialog dialog(nullptr, Utf8(r.title), Utf8(r.defaultDirectory));
-      dialog.setOption(QFileDialog::DontUseNativeDialog);
-      const bool save = r.buttonLabel == VAL_SAVE_BUTTON;
-      dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-      dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-      if (!r.allowMakeDirectory) dialog.setOption(QFileDialog::ReadOnly, !save);
-      const QString fileName = Utf8(r.defaultFileSpec);
-      const bool pattern = fileName.contains('*') || fileName.contains('?');
-      // A pattern given as the default name filters the files unless the type list holds patterns
-      // of its own: a list of plain words ("datafile") would match no file anyone has.
-      const bool listHasPattern = r.fileTypeList.find_first_of("*?") != std::string::npos;
-      dialog.setNameFilters(
-          nameFilters(!listHasPattern && pattern ? r.defaultFileSpec : r.fileTypeList, r.restrictExtension));
-      if (!fileName.isEmpty() && !pattern) dialog.selectFile(fileName);
-      if (r.buttonLabel == VAL_LOAD_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load"));
-      if (r.buttonLabel == VAL_OK_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
-      if (r.buttonLabel == VAL_SELECT_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
-      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        const QString path = dialog.selectedFiles().first();
-        answer.path = FromQString(path);
-        answer.result = QFileInfo::exists(path) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
-      } else {
-        answer.result = VAL_NO_FILE_SELECTED;
-      }
+    case ui::PopupRequest::Kind::FileSelect:
+      answer = chooseFile(r);
       break;
-    }
   }
   return answer;
 }

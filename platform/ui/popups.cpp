@@ -1,5 +1,6 @@
 // Pop-ups and file dialogs as requests to the view, and the date and time of console lines.
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <future>
 #include <sys/time.h>
@@ -25,17 +26,34 @@ PopupAnswer ask(PopupRequest request) {
   return f.get();
 }
 
+// At most `limit` bytes of a text, its middle left out: a path too long to use, shortened so
+// that the message naming it stays on the screen.
+std::string middleOut(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  auto cut = [&](std::size_t at) {   // back to the start of a UTF-8 character
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const std::size_t head = cut(limit / 2), tail = cut(text.size() - limit / 2);
+  return text.substr(0, head) + "\u2026" + text.substr(tail);
+}
+
 int fileDialog(PopupRequest r, char* pathName, std::size_t size) {
   r.kind = PopupRequest::Kind::FileSelect;
   PopupAnswer a = ask(r);
-  if (a.result == VAL_NO_FILE_SELECTED || a.path.empty()) {
-    if (pathName && size) pathName[0] = 0;
-    return VAL_NO_FILE_SELECTED;
-  }
-  // A path that does not fit the caller's buffer would name another file: refuse it.
+  if (pathName && size) pathName[0] = 0;
+  if (a.result == VAL_NO_FILE_SELECTED || a.path.empty()) return VAL_NO_FILE_SELECTED;
+  // A path that does not fit the caller's buffer (the system's limit for the program's own)
+  // would name another file if cut: the person is told, and nothing is chosen.
   if (!pathName || a.path.size() >= size) {
-    if (pathName && size) pathName[0] = 0;
-    return UIE_BUFFER_TOO_SMALL;
+    const bool chinese = r.language.rfind("zh", 0) == 0;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  chinese ? "路径太长（%zu 字节，最多 %zu 字节），无法使用：\n%s"
+                          : "The path is too long to use (%zu bytes, at most %zu):\n%s",
+                  a.path.size(), size ? size - 1 : 0, middleOut(a.path, 120).c_str());
+    MessagePopup(chinese ? "文件" : "File", text);
+    return VAL_NO_FILE_SELECTED;
   }
   copyText(a.path, pathName, size);
   return a.result;

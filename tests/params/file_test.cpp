@@ -105,6 +105,29 @@ TEST_F(ParamFile, SaveThenLoadOnlineWritesEverythingButTheIdentityIn56Requests) 
   EXPECT_EQ(PaGroupIndex, selected);
 }
 
+// A path of thousands of bytes (within the system's limit) is saved to and loaded from whole; one
+// beyond the limit is named as too long, and nothing is written.
+TEST_F(ParamFile, LongPathsAreUsedWholeAndOneTooLongIsNamed) {
+  ASSERT_NO_FATAL_FAILURE(start(LANGID_EN, false));
+  fs::path deep = dir;
+  while (deep.string().size() < 3500) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  const fs::path file = deep / "drive.qvcfg";
+  ASSERT_EQ(save(file), 0);
+  EXPECT_TRUE(messages().empty()) << messages().front().request.text;
+  EXPECT_EQ(bytesOf(file).size(), 2200u);
+  ASSERT_EQ(load(file), 0);
+  EXPECT_TRUE(messages().empty()) << messages().front().request.text;
+
+  const fs::path tooLong = deep / std::string(200, 'e') / std::string(200, 'e') / std::string(200, 'e') / "x.qvcfg";
+  ASSERT_GT(tooLong.string().size(), size_t(PATH_MAX));
+  ASSERT_EQ(save(tooLong), 0);
+  ASSERT_EQ(messages().size(), 1u);
+  const std::string text = messages()[0].request.text;
+  EXPECT_NE(text.find("too long"), std::string::npos) << text;
+  EXPECT_NE(text.find("/x.qvcfg"), std::string::npos) << "names the file: " << text;
+}
+
 TEST_F(ParamFile, LoadingOfflineShowsTheFileAtOnceAndOnlineWaitsForTheNextDisplay) {
   ASSERT_NO_FATAL_FAILURE(start(LANGID_EN, false));
   const fs::path file = dir / "set.qvcfg";

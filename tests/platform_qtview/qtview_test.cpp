@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
@@ -33,7 +35,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/qtview/qtview.h"
 #include "platform/ui/view.h"
@@ -629,6 +634,105 @@ TEST_F(QtViewTest, FileDialogReturnsTheChosenPath) {
   onModal([](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); });
   EXPECT_EQ(FileSelectPopup("", "*.qvcfg", "*.qvcfg", "Load", VAL_LOAD_BUTTON, 0, 1, 1, 0, path),
             VAL_NO_FILE_SELECTED);
+}
+
+// A save dialog gives a name without the type's extension that extension, so that the open
+// dialog, which lists the files of the type, finds the file again; a name with it is kept.
+TEST_F(QtViewTest, SaveDialogAddsTheTypesExtensionToANameWithoutIt) {
+  const std::filesystem::path folder = dir_ / "saves";
+  std::filesystem::create_directories(folder);
+  for (const auto& [typed, saved] : {std::pair{"motor", "motor.qvcfg"}, std::pair{"motor.v2", "motor.v2.qvcfg"},
+                                     std::pair{"motor.qvcfg", "motor.qvcfg"}, std::pair{"MOTOR.QVCFG", "MOTOR.QVCFG"}}) {
+    SCOPED_TRACE(typed);
+    onModal([&, name = QString::fromUtf8(typed)](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dialog, nullptr);
+      dialog->selectFile(name);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    char path[MAX_PATHNAME_LEN] = "";
+    EXPECT_EQ(FileSelectPopup(folder.c_str(), "*.qvcfg", "datafile", "Save", VAL_SAVE_BUTTON, 0, 0, 1, 0, path),
+              VAL_NEW_FILE_SELECTED);
+    EXPECT_EQ(std::string(path), (folder / saved).string());
+  }
+  // An open dialog takes the name as it is.
+  const std::filesystem::path plain = dir_ / "plain";
+  std::ofstream(plain) << "x";
+  onModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    dialog->selectFile(QString::fromStdString(plain.string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  char path[MAX_PATHNAME_LEN] = "";
+  EXPECT_EQ(FileSelectPopup(dir_.c_str(), "*.qvcfg", "datafile", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, path),
+            VAL_EXISTING_FILE_SELECTED);
+  EXPECT_EQ(std::string(path), plain.string());
+}
+
+// The dialog lists a folder without opening a file in it: its icons and types come from names.
+// A file whose reading never ends (a FIFO, the kernel's log under /proc) would otherwise freeze
+// the dialog, and the program with it.
+TEST_F(QtViewTest, FileDialogListsAFolderWithoutOpeningItsFiles) {
+  const std::filesystem::path folder = dir_ / "listed";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "notes") << "text with a name that says nothing of its type\n";
+  std::ofstream(folder / "drive.qvcfg") << std::string(2200, '\0');
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(inotify_add_watch(opens, folder.c_str(), IN_OPEN), 0);
+  // A dialog stuck on a file never comes back: the test then ends with the reason.
+  std::atomic<bool> closed{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (closed) return;
+    std::fprintf(stderr, "the file dialog hangs on a file of the folder it lists\n");
+    std::abort();
+  });
+  QStringList typed;
+  onModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+    if (!model) {
+      ADD_FAILURE() << "not the file dialog";
+      w->close();
+      return;
+    }
+    // Listed whole: each file's type known and its icon drawn (a FIFO is not listed).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto listed = [&] {
+      for (const char* name : {"notes", "drive.qvcfg"}) {
+        const QModelIndex index = model->index(QString::fromStdString((folder / name).string()));
+        if (!index.isValid() || model->type(index).isEmpty()) return false;
+      }
+      return true;
+    };
+    while (!listed() && std::chrono::steady_clock::now() < limit) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    dialog->grab();
+    for (const char* name : {"notes", "drive.qvcfg"})
+      typed << model->type(model->index(QString::fromStdString((folder / name).string())));
+    dialog->reject();
+  });
+  char path[MAX_PATHNAME_LEN] = "";
+  const int rc = FileSelectPopup(folder.c_str(), "*", "*", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
+  closed = true;
+  watchdog.join();
+  EXPECT_EQ(rc, VAL_NO_FILE_SELECTED);
+  EXPECT_EQ(typed.size(), 2);
+  for (const QString& type : typed) EXPECT_FALSE(type.isEmpty()) << "the folder was not listed whole: " << typed.join(", ").toStdString();
+  std::vector<std::string> opened;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(opens, events, sizeof events)) > 0;)
+    for (char* at = events; at < events + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(at);
+      if (e->len > 0) opened.push_back(e->name);
+      at += sizeof(inotify_event) + e->len;
+    }
+  close(opens);
+  EXPECT_TRUE(opened.empty()) << "the dialog opened " << opened.front();
 }
 
 TEST_F(QtViewTest, MenuItemsCallBackAndShowTheirMarks) {

@@ -499,16 +499,56 @@ TEST_F(ModelTest, PopupsAreAnsweredFromTheScript) {
   EXPECT_EQ(FileSelectPopup("", "*.qvcfg", "datafile", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, path),
             VAL_NO_FILE_SELECTED);
   EXPECT_STREQ(path, "");
-  // A chosen path longer than the caller's buffer is refused rather than cut to another name.
-  view->AnswerFile(std::string(40, 'a'));
-  char shortPath[16];
-  EXPECT_EQ(FileSelectPopup("", "*", "", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, shortPath), UIE_BUFFER_TOO_SMALL);
   auto shown = view->Popups();
-  ASSERT_EQ(shown.size(), 6u);
+  ASSERT_EQ(shown.size(), 5u);
   EXPECT_EQ(shown[0].request.title, "ERROR");
   EXPECT_EQ(shown[0].request.text, "Failed to launch executable!");
   EXPECT_FALSE(shown[2].scripted);
   EXPECT_EQ(shown[3].request.buttonLabel, VAL_SAVE_BUTTON);
+}
+
+// Paths are taken whole up to the system's limit. One beyond it (or beyond a caller's smaller
+// buffer) is never cut to another name: the person is told it is too long, with the name, and
+// nothing is chosen.
+TEST_F(ModelTest, FileDialogTakesPathsUpToTheSystemsLimitAndNamesALongerOne) {
+  const std::string folder = "/tmp/" + std::string(250, 'd') + "/" + std::string(250, 'e') + "/";
+  struct Case {
+    std::string path;
+    std::size_t buffer;
+    bool taken;
+  };
+  const Case cases[] = {
+      {folder + "drive.qvcfg", MAX_PATHNAME_LEN, true},
+      {folder + std::string(PATH_MAX - 1 - folder.size() - 6, 'f') + ".qvcfg", MAX_PATHNAME_LEN, true},
+      {folder + std::string(PATH_MAX - folder.size() - 6, 'f') + ".qvcfg", MAX_PATHNAME_LEN, false},
+      {"/tmp/" + std::string(6000, 'g') + "/drive.qvcfg", MAX_PATHNAME_LEN, false},
+      {"/tmp/drive.qvcfg", 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.path.size()) + " bytes into " + std::to_string(c.buffer));
+    const std::size_t before = view->Popups().size();
+    view->AnswerFile(c.path, VAL_NEW_FILE_SELECTED);
+    std::vector<char> path(c.buffer, 'x');
+    const int rc = FileSelectPopup("", "*.qvcfg", "datafile", "Save", VAL_SAVE_BUTTON, 0, 0, 1, 0, path.data(),
+                                   path.size());
+    const auto all = view->Popups();
+    const std::vector<hl::ShownPopup> shown(all.begin() + long(before), all.end());
+    if (c.taken) {
+      EXPECT_EQ(rc, VAL_NEW_FILE_SELECTED);
+      EXPECT_EQ(std::string(path.data()), c.path);
+      EXPECT_EQ(shown.size(), 1u) << "no message";
+      continue;
+    }
+    EXPECT_EQ(rc, VAL_NO_FILE_SELECTED);
+    EXPECT_STREQ(path.data(), "") << "nothing chosen";
+    ASSERT_EQ(shown.size(), 2u);
+    const std::string& text = shown[1].request.text;
+    EXPECT_NE(text.find("too long"), std::string::npos) << text;
+    const std::size_t part = std::min<std::size_t>(40, c.path.size());
+    EXPECT_NE(text.find(c.path.substr(0, part)), std::string::npos) << "the name's start: " << text;
+    EXPECT_NE(text.find(c.path.substr(c.path.size() - part)), std::string::npos) << "the name's end: " << text;
+    EXPECT_LT(text.size(), 400u) << "shortened to stay on the screen";
+  }
 }
 
 TEST_F(ModelTest, LanguageFilesRenameAPanelItsChildrenAndTheMenuBar) {

@@ -3,10 +3,13 @@
 // usable; the main window is shown veiled, and painted so, while the late initialisers run.
 #include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSet>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "Torvexa.h"
 #include "platform/qtview/qtview.h"
@@ -154,6 +157,58 @@ TEST_F(StartupScreens, SplashIsPaintedCentredInTheChosenLanguageAndTheMainWindow
     EXPECT_TRUE(s.mainUsable);
     EXPECT_TRUE(s.veilGone);
   }
+}
+
+// The settings file's error pop-up comes up above the splash (a window that stays on top would
+// hide it, and the engineer would see "Starting..." for ever); answered, the start-up goes on to
+// a usable main window.
+class SettingsPopupWatch : public QObject {
+ public:
+  QString text;
+  bool boxShown = false, splashShown = false, splashOnTop = false, boxOnTop = false;
+
+  SettingsPopupWatch() { startTimer(10); }
+
+ protected:
+  void timerEvent(QTimerEvent*) override {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !text.isEmpty()) return;
+    text = box->text();
+    boxShown = box->isVisible();
+    boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (QWidget* splash = tvx::qtview::WindowOf(SplashPanel)) {
+      splashShown = splash->isVisible();
+      splashOnTop = splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    }
+    box->accept();
+  }
+};
+
+// The start-up as `observe` sees it, with the pop-ups watched from the splash on.
+struct WatchedStartup {
+  Seen seen;
+  std::unique_ptr<SettingsPopupWatch> watch;
+};
+void observeWatched(StartupStep step, void* data) {
+  auto& w = *static_cast<WatchedStartup*>(data);
+  if (step == StartupStep::ShowSplash) w.watch = std::make_unique<SettingsPopupWatch>();
+  observe(step, &w.seen);
+}
+
+TEST_F(StartupScreens, TheSettingsFilesErrorComesUpAboveTheSplash) {
+  std::filesystem::remove(work / "Torvexa.ini");
+  std::filesystem::create_directory(work / "Torvexa.ini");   // a settings file that cannot be read
+  WatchedStartup started;
+  ASSERT_EQ(RunProgramInQt(observeWatched, &started), 0);
+  std::filesystem::remove(work / "Torvexa.ini");
+  ASSERT_NE(started.watch, nullptr);
+  const SettingsPopupWatch& watch = *started.watch;
+  const Seen& s = started.seen;
+  ASSERT_FALSE(watch.text.isEmpty()) << "no pop-up about the settings file";
+  EXPECT_TRUE(watch.text.contains("Inifile")) << watch.text.toStdString();
+  EXPECT_TRUE(watch.boxShown);
+  EXPECT_TRUE(!watch.splashShown || !watch.splashOnTop || watch.boxOnTop) << "the pop-up lies under the splash";
+  EXPECT_TRUE(s.mainUsable);
 }
 
 }  // namespace
