@@ -1,7 +1,13 @@
 // What every control's widgets share: copies of the model's data, colours, numbers as text,
 // the label and the geometry, and the context menu.
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 
 #include "platform/qtview/internal.h"
 
@@ -66,6 +72,58 @@ QString FormatNumber(double v, int dataType, int format, int precision) {
   }
   if (IsIntegerType(dataType)) return QString::number(static_cast<long long>(v));
   return QString::number(v, 'f', std::max(0, precision));
+}
+
+QString FitNumber(double v, int dataType, int format, int precision, const QFontMetrics& metrics, int room) {
+  const QString plain = FormatNumber(v, dataType, format, precision);
+  const bool integer = IsIntegerType(dataType);
+  const bool vanishes = !integer && v != 0 && std::abs(v) < 0.5 * std::pow(10.0, -std::max(0, precision));
+  if (format == VAL_HEX_FORMAT || !std::isfinite(v) || (!vanishes && metrics.horizontalAdvance(plain) <= room))
+    return plain;
+  // An integer's digits first (a 32-bit one has ten), a fraction's to the field's precision.
+  QString text;
+  for (int digits = integer ? 9 : std::clamp(precision, 1, 15); digits >= 0; --digits) {
+    text = QString::number(v, 'e', digits);
+    if (metrics.horizontalAdvance(text) <= room) break;
+  }
+  return text;
+}
+
+void TypeRange(int dataType, double* lo, double* hi) {
+  switch (dataType) {
+    case VAL_CHAR: *lo = SCHAR_MIN; *hi = SCHAR_MAX; return;
+    case VAL_UNSIGNED_CHAR: *lo = 0; *hi = UCHAR_MAX; return;
+    case VAL_SHORT_INTEGER: *lo = SHRT_MIN; *hi = SHRT_MAX; return;
+    case VAL_UNSIGNED_SHORT_INTEGER: *lo = 0; *hi = USHRT_MAX; return;
+    case VAL_INTEGER: *lo = INT_MIN; *hi = INT_MAX; return;
+    case VAL_UNSIGNED_INTEGER: *lo = 0; *hi = UINT_MAX; return;
+    case VAL_INT64: *lo = double(LLONG_MIN); *hi = double(LLONG_MAX); return;
+    case VAL_FLOAT: *lo = -FLT_MAX; *hi = FLT_MAX; return;
+    default: *lo = -DBL_MAX; *hi = DBL_MAX; return;
+  }
+}
+
+bool ParseEntry(const QString& text, int dataType, int format, double* out) {
+  const QString t = text.trimmed();
+  bool ok = false;
+  double v = 0;
+  if (format == VAL_HEX_FORMAT && IsIntegerType(dataType)) {
+    const bool negative = t.startsWith('-');
+    QString digits = t.mid(negative ? 1 : 0);
+    if (digits.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) digits = digits.mid(2);
+    const double magnitude = double(digits.toULongLong(&ok, 16));
+    v = negative ? -magnitude : magnitude;
+  } else {
+    // No group separators: "1,5" is not fifteen.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    v = c.toDouble(t, &ok);
+  }
+  double lo = 0, hi = 0;
+  TypeRange(dataType, &lo, &hi);
+  if (!ok || !std::isfinite(v) || v < lo || v > hi || (IsIntegerType(dataType) && v != std::floor(v))) return false;
+  *out = v;
+  return true;
 }
 
 QWidget* ControlView::label() const { return hasLabel_ ? label_.data() : nullptr; }

@@ -127,43 +127,46 @@ class NumericBox : public QDoubleSpinBox {
   int dataType = VAL_INTEGER;
   int precision = 0;
 
-  QString textFromValue(double v) const override { return FormatNumber(v, dataType, format, precision); }
+  // A value that does not fit the field shows in scientific notation, never cut to the digits
+  // that fit (which would read as another number).
+  QString textFromValue(double v) const override {
+    return FitNumber(v, dataType, format, precision, lineEdit()->fontMetrics(), textRoom());
+  }
   double valueFromText(const QString& text) const override {
-    bool ok = false;
-    const QString t = text.trimmed();
-    if (format == VAL_HEX_FORMAT) {
-      const bool negative = t.startsWith('-');
-      const double v = double(t.mid(negative ? 1 : 0).toULongLong(&ok, 16));
-      return ok ? (negative ? -v : v) : value();
-    }
-    const double v = QLocale::c().toDouble(t, &ok);
-    return ok ? v : value();
+    double v = value();
+    ParseEntry(text, dataType, format, &v);
+    return v;
   }
-  // setValue keeps the old text when the value is equal but the format changed.
-  void showValue() { lineEdit()->setText(textFromValue(value())); }
-  QValidator::State validate(QString& input, int& pos) const override {
-    if (format != VAL_HEX_FORMAT) return QDoubleSpinBox::validate(input, pos);
-    const QString t = input.trimmed();
-    if (t.isEmpty() || t == "-") return QValidator::Intermediate;
-    for (int i = t.startsWith('-') ? 1 : 0; i < t.size(); ++i)
-      if (!isxdigit(t[i].toLatin1())) return QValidator::Invalid;
-    return QValidator::Acceptable;
+  // Nothing typed is refused or changed while typing: a text that is not a number the field can
+  // hold is refused whole when it is committed, and the field shows its value again.
+  QValidator::State validate(QString& input, int&) const override {
+    double v = 0;
+    return ParseEntry(input, dataType, format, &v) ? QValidator::Acceptable : QValidator::Intermediate;
   }
-};
+  void fixup(QString&) const override {}
+  // The model's value in the field's format and width: the spin box's own is rounded to the
+  // precision, which would show a small result as zero (and setValue keeps the old text when the
+  // value is equal but the format changed).
+  void showValue(double v) {
+    shown_ = v;
+    lineEdit()->setText(textFromValue(v));
+  }
 
-void typeRange(int dataType, double* lo, double* hi) {
-  switch (dataType) {
-    case VAL_CHAR: *lo = SCHAR_MIN; *hi = SCHAR_MAX; return;
-    case VAL_UNSIGNED_CHAR: *lo = 0; *hi = UCHAR_MAX; return;
-    case VAL_SHORT_INTEGER: *lo = SHRT_MIN; *hi = SHRT_MAX; return;
-    case VAL_UNSIGNED_SHORT_INTEGER: *lo = 0; *hi = USHRT_MAX; return;
-    case VAL_INTEGER: *lo = INT_MIN; *hi = INT_MAX; return;
-    case VAL_UNSIGNED_INTEGER: *lo = 0; *hi = UINT_MAX; return;
-    case VAL_INT64: *lo = double(LLONG_MIN); *hi = double(LLONG_MAX); return;
-    case VAL_FLOAT: *lo = -FLT_MAX; *hi = FLT_MAX; return;
-    default: *lo = -DBL_MAX; *hi = DBL_MAX; return;
+ protected:
+  // Shown again for the new width, unless the person is typing in the field.
+  void resizeEvent(QResizeEvent* e) override {
+    QDoubleSpinBox::resizeEvent(e);
+    if (!hasFocus()) showValue(shown_);
   }
-}
+
+ private:
+  // The width the text has in the field: the line edit less its margins and the cursor.
+  int textRoom() const {
+    const QMargins m = lineEdit()->textMargins();
+    return lineEdit()->contentsRect().width() - m.left() - m.right() - 5;
+  }
+  double shown_ = 0;
+};
 
 class NumericView : public ControlView {
  public:
@@ -187,16 +190,16 @@ class NumericView : public ControlView {
     box_->dataType = c.dataType;
     box_->precision = IsIntegerType(c.dataType) ? 0 : c.precision;
     double lo = 0, hi = 0;
-    typeRange(c.dataType, &lo, &hi);
+    TypeRange(c.dataType, &lo, &hi);
     box_->setDecimals(IsIntegerType(c.dataType) ? 0 : std::clamp(c.precision, 0, 15));
-    // The widget takes any number of the data type; the model holds it to the control's range,
-    // so a number typed past the limit becomes the limit rather than losing its last digit.
+    // The widget takes any number of the data type (a text beyond it is refused whole); the model
+    // holds it to the control's range, so a number typed past the limit becomes the limit.
     box_->setRange(lo, hi);
     const bool indicator = c.mode == VAL_INDICATOR;
     box_->setReadOnly(indicator);
     box_->setButtonSymbols(indicator ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
     box_->setValue(c.value.number);
-    box_->showValue();
+    box_->showValue(c.value.number);
   }
 
  private:

@@ -18,6 +18,7 @@
 #include "platform/ui/view.h"
 
 class QEventLoop;
+class QFontMetrics;
 class QLabel;
 class QMenuBar;
 
@@ -46,7 +47,16 @@ QString Utf8(const std::string& text);
 std::string FromQString(const QString& text);
 // A number as a numeric control or cell shows it.
 QString FormatNumber(double v, int dataType, int format, int precision);
+// The same, in a field `room` pixels wide: in scientific notation, with as many digits as fit,
+// when the plain form does not fit or shows a value other than zero as zero.
+QString FitNumber(double v, int dataType, int format, int precision, const QFontMetrics& metrics, int room);
 bool IsIntegerType(int dataType);
+// The values a data type holds.
+void TypeRange(int dataType, double* lo, double* hi);
+// A number typed into a numeric field or cell: decimal (hexadecimal in that format), whole for
+// an integer type and within what the data type holds. False for any other text, which the
+// field refuses whole rather than cutting it down to something that fits.
+bool ParseEntry(const QString& text, int dataType, int format, double* out);
 
 class Screen;
 

@@ -31,21 +31,6 @@ QString cellText(const ui::TableCell& cell) {
   }
 }
 
-bool parseCellNumber(const QString& text, int format, double* out) {
-  bool ok = false;
-  const QString t = text.trimmed();
-  if (format == VAL_HEX_FORMAT) {
-    const bool negative = t.startsWith('-');
-    QString digits = t.mid(negative ? 1 : 0);
-    if (digits.startsWith("0x", Qt::CaseInsensitive)) digits = digits.mid(2);
-    const double v = double(digits.toULongLong(&ok, 16));
-    *out = negative ? -v : v;
-  } else {
-    *out = QLocale::c().toDouble(t, &ok);
-  }
-  return ok;
-}
-
 // The editor of a cell by its type; what is typed goes to the model, not into the table.
 class CellDelegate : public QStyledItemDelegate {
  public:
@@ -93,8 +78,8 @@ class CellDelegate : public QStyledItemDelegate {
     if (!line || line->text() == index.data(Qt::DisplayRole).toString()) return;
     ui::Value value;
     if (index.data(CellTypeRole).toInt() == VAL_CELL_NUMERIC) {
-      if (!parseCellNumber(line->text(), index.data(FormatRole).toInt(), &value.number)) {
-        Redraw(p, n);   // not a number: the cell keeps its value
+      if (!ParseEntry(line->text(), index.data(DataTypeRole).toInt(), index.data(FormatRole).toInt(), &value.number)) {
+        Redraw(p, n);   // not a number the cell can hold: it keeps its value
         return;
       }
     } else {

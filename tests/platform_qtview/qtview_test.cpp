@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -31,6 +32,7 @@
 #include <QValueAxis>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -433,6 +435,44 @@ TEST_F(QtViewTest, EditedTableCellCommitsWithItsRowAndColumn) {
   EXPECT_EQ(commit.event, EVENT_COMMIT);
   EXPECT_EQ(commit.d1, 5) << "event data 1 is the row";
   EXPECT_EQ(commit.d2, 2) << "event data 2 is the column";
+}
+
+// A numeric cell takes the number typed, or refuses the text whole when it is not a number the
+// cell's data type holds: 3000000000 is no 32-bit integer, and never becomes another one.
+TEST_F(QtViewTest, NumericCellTakesTheNumberTypedOrRefusesTheTextWhole) {
+  QTableWidget* table = widget<QTableWidget>(panel_, 7);
+  auto enter = [&](int row, const QString& text) {
+    table->editItem(table->item(row, 1));
+    QLineEdit* editor = nullptr;   // the open one: closed editors go later
+    for (auto* e : table->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QPointer<QLineEdit> closing = editor;
+    ASSERT_TRUE(runUntil([&] { return !closing; })) << "the editor stays open";
+  };
+  constexpr int kOld = 7;
+  for (const auto& [typed, held] : {std::pair{"3000000000", kOld}, std::pair{"-2147483649", kOld},
+                                    std::pair{"4.7", kOld}, std::pair{"0x10", kOld}, std::pair{"1,5", kOld},
+                                    std::pair{"-2147483648", INT_MIN}, std::pair{" 1e3 ", 1000}}) {
+    SCOPED_TRACE(typed);
+    SetTableCellVal(panel_, 7, MakePoint(2, 5), kOld);
+    SetTableCellVal(panel_, 7, MakePoint(2, 1), 0);
+    tvx::qtview::DrawNow();
+    seen.clear();
+    enter(4, QString::fromUtf8(typed));
+    // A mark: the first row's commit comes once the entry above has been handled.
+    enter(0, "8");
+    ASSERT_TRUE(runUntil([&] {
+      for (const Seen& e : seen)
+        if (e.control == 7 && e.event == EVENT_COMMIT && e.d1 == 1) return true;
+      return false;
+    }));
+    int v = 0;
+    GetTableCellVal(panel_, 7, MakePoint(2, 5), &v);
+    EXPECT_EQ(v, held);
+  }
 }
 
 TEST_F(QtViewTest, RightClickOnAScrolledCellNamesThatCellAndOpensItsMenu) {

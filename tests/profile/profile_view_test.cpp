@@ -2,14 +2,17 @@
 // cursor with the mouse and the readout follows, a right click on the graph shows the whole
 // profile. A picture of the panel is kept as profile.png in TORVEXA_SCREENSHOT_DIR (the working
 // directory when unset).
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPixmap>
 #include <QTest>
 #include <QValueAxis>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -129,6 +132,45 @@ TEST_F(CalculatorWindow, RightClickOnTheGraphShowsTheWholeProfile) {
   auto* x = qobject_cast<QValueAxis*>(graph->chart()->axes(Qt::Horizontal).value(0));
   ASSERT_NE(x, nullptr);
   EXPECT_NEAR(x->max(), 1.2, 1e-9);
+}
+
+// Each result shows whole within its field, in scientific notation where the plain form does not
+// fit or would show zero: never a number cut to the digits that fit, nor a small time as 0.
+TEST_F(CalculatorWindow, ResultFieldsShowEveryResultWholeOrInScientificNotation) {
+  struct Inputs {
+    const char* what;
+    double speed, acc, dec;
+    unsigned short ppr;
+    int distance;
+  };
+  for (const Inputs& in : {Inputs{"ordinary", 10, 100, 100, 10000, 100000},
+                           Inputs{"a slow long move: 6e10 s, ramps of a microsecond", 0.0001, 100, 100, 1, 6000000},
+                           Inputs{"a fast move: 1e7 r/s", 10000000, 10000000, 10000000, 1, 2147483647},
+                           Inputs{"the slowest move there is", 0.0001, 10000000, 0.0001, 1, 2147483647}}) {
+    SCOPED_TRACE(in.what);
+    SetCtrlVal(ProfilePanel, PROFILE_SPEED, in.speed);
+    SetCtrlVal(ProfilePanel, PROFILE_ACC, in.acc);
+    SetCtrlVal(ProfilePanel, PROFILE_DEC, in.dec);
+    SetCtrlVal(ProfilePanel, PROFILE_PPR, in.ppr);
+    SetCtrlVal(ProfilePanel, PROFILE_DISTANCE, in.distance);
+    Profile_TCalc();
+    tvx::qtview::DrawNow();
+    for (int field : {PROFILE_ACC_DIST, PROFILE_DEC_DIST, PROFILE_MAX_SPEED, PROFILE_TOTAL_TIME, PROFILE_ACC_TIME,
+                      PROFILE_DEC_TIME}) {
+      auto* box = qobject_cast<QAbstractSpinBox*>(tvx::qtview::WidgetOf(ProfilePanel, field));
+      ASSERT_NE(box, nullptr);
+      auto* edit = box->findChild<QLineEdit*>();
+      ASSERT_NE(edit, nullptr);
+      const QString text = edit->text();
+      const double result = numberIn(field);
+      SCOPED_TRACE(text.toStdString() + " for " + std::to_string(result));
+      EXPECT_LE(edit->fontMetrics().horizontalAdvance(text), edit->contentsRect().width()) << "cut by the field";
+      bool ok = false;
+      const double shown = text.toDouble(&ok);
+      ASSERT_TRUE(ok);
+      EXPECT_LE(std::abs(shown - result), 1e-3 * std::abs(result) + 1e-12) << "another number than the result";
+    }
+  }
 }
 
 TEST_F(CalculatorWindow, PictureOfTheComputedProfile) {

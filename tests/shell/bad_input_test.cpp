@@ -1,17 +1,20 @@
 // Absurd text typed into every numeric field of every panel, in the real Qt view, with the program
-// linked to the simulated drive: each field refuses the text or holds the value to its limits and
-// its data type, no other value reaches the model or the drive, and nothing hangs or crashes.
+// linked to the simulated drive: each field takes the number typed, held to its limits, or refuses
+// the text whole (a number its data type cannot hold too: it is never cut to digits that fit), no
+// other value reaches the model or the drive, and nothing hangs or crashes.
 //
 // Every wait here is for a condition (the typed input has reached the model and its callback has
 // returned), with a generous limit: the machine may be loaded.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimerEvent>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +58,12 @@ const std::vector<QString> kInputs = {
     "abc",
     QString::fromUtf8("一二三"),
     QString(300, '9'),
+    "3000000000",
+    "-3000000000",
+    "4294967296",
+    "70000",
+    "1e3",
+    "1.23456",
 };
 
 struct Field {
@@ -79,6 +88,20 @@ void typeRange(int dataType, double* lo, double* hi) {
 }
 
 bool isInteger(int dataType) { return dataType != VAL_FLOAT && dataType != VAL_DOUBLE; }
+
+// What a field holds once `input` has been typed and committed: the number typed, held to the
+// field's limits; or, for a text that is not a number its data type holds (or the number the
+// field holds already), what it held before. Never a number made of a part of what was typed.
+double expectedValue(const Field& f, const QString& input, double before) {
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::RejectGroupSeparator);
+  bool ok = false;
+  double v = c.toDouble(input.trimmed(), &ok);
+  double lo = 0, hi = 0;
+  typeRange(f.dataType, &lo, &hi);
+  if (!ok || !std::isfinite(v) || v < lo || v > hi || (isInteger(f.dataType) && v != std::floor(v))) return before;
+  return v == before ? before : std::clamp(v, f.lo, f.hi);
+}
 
 // Every field a person can type a number into: numeric controls that are not indicators.
 std::vector<Field> numericFields() {
@@ -213,6 +236,14 @@ void auditField(Audit& a, const Field& f, const std::vector<Field>& all) {
     if (value != before && (!std::isfinite(value) || value < f.lo || value > f.hi || !whole)) {
       std::ostringstream s;
       s << describe(f, input) << ": the field holds " << value << ", outside [" << f.lo << ", " << f.hi << "]";
+      a.faults.push_back(s.str());
+    }
+    const double expected = expectedValue(f, input, before);
+    if (!(std::abs(value - expected) <= 1e-9 * std::max(1.0, std::abs(expected)))) {
+      std::ostringstream s;
+      s.precision(17);
+      s << describe(f, input) << ": the field holds " << value << " where " << expected
+        << " was meant (the number typed within the limits, or the old value " << before << ")";
       a.faults.push_back(s.str());
     }
     // What went to the drive is what the panel's fields hold now, each within its limits.
