@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
@@ -336,11 +337,15 @@ class StandardTexts {
 };
 
 // A pop-up comes up above every window, the splash too: a window that stays on top would cover
-// it, and the person would wait on a window nobody can see the question of.
+// it, and the person would wait on a window nobody can see the question of. It stays on top as
+// well, and belongs to that window (window managers keep a dialog above the window it belongs
+// to; some put a dialog in the layer of its owner, whatever the dialog asks for itself).
 void keepAboveStayingWindows(QWidget* dialog) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != dialog && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
       dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+      dialog->winId();   // the dialog's own window, to tie to the other one
+      if (dialog->windowHandle() && w->windowHandle()) dialog->windowHandle()->setTransientParent(w->windowHandle());
       return;
     }
 }
@@ -370,23 +375,31 @@ QString typeExtension(const QString& patterns) {
 }
 
 // A save gives the file the type's extension when the name lacks it, so that the open dialog,
-// which lists the files of that type, finds it again. The name is completed before Qt's own
-// accept, so that the question about replacing a file is asked about the file that is written.
+// which lists the files of that type, finds it again. Qt's default suffix completes a name
+// without a dot; a name with another suffix ("motor.v2") is completed here, in the name field,
+// before Qt's own accept, so that the question about replacing a file names the file written.
 class FileDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
-  QString extension;
+  void setExtension(const QString& extension) {
+    extension_ = extension;
+    setDefaultSuffix(extension);
+  }
 
  protected:
   void accept() override {
     const QStringList files = selectedFiles();
-    if (acceptMode() == AcceptSave && !extension.isEmpty() && files.size() == 1) {
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (acceptMode() == AcceptSave && !extension_.isEmpty() && files.size() == 1 && name) {
       const QFileInfo chosen(files.first());
-      if (!chosen.isDir() && chosen.suffix().compare(extension, Qt::CaseInsensitive) != 0)
-        selectFile(chosen.absoluteFilePath() + QLatin1Char('.') + extension);
+      if (!chosen.isDir() && chosen.suffix().compare(extension_, Qt::CaseInsensitive) != 0)
+        name->setText(name->text() + QLatin1Char('.') + extension_);
     }
     QFileDialog::accept();
   }
+
+ private:
+  QString extension_;
 };
 
 ui::PopupAnswer chooseFile(const ui::PopupRequest& r) {
@@ -406,7 +419,7 @@ ui::PopupAnswer chooseFile(const ui::PopupRequest& r) {
   const bool listHasPattern = r.fileTypeList.find_first_of("*?") != std::string::npos;
   const std::string& patterns = !listHasPattern && pattern ? r.defaultFileSpec : r.fileTypeList;
   dialog.setNameFilters(nameFilters(patterns, r.restrictExtension));
-  dialog.extension = typeExtension(Utf8(patterns));
+  if (save) dialog.setExtension(typeExtension(Utf8(patterns)));
   if (!fileName.isEmpty() && !pattern) dialog.selectFile(fileName);
   if (r.buttonLabel == VAL_LOAD_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load"));
   if (r.buttonLabel == VAL_OK_BUTTON) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));

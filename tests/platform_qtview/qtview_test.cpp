@@ -684,11 +684,16 @@ TEST_F(QtViewTest, SaveDialogAddsTheTypesExtensionToANameWithoutIt) {
   for (const auto& [typed, saved] : {std::pair{"motor", "motor.qvcfg"}, std::pair{"motor.v2", "motor.v2.qvcfg"},
                                      std::pair{"motor.qvcfg", "motor.qvcfg"}, std::pair{"MOTOR.QVCFG", "MOTOR.QVCFG"}}) {
     SCOPED_TRACE(typed);
+    // Typed into the name field, as a person does, and taken with Enter.
     onModal([&, name = QString::fromUtf8(typed)](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      ASSERT_NE(dialog, nullptr);
-      dialog->selectFile(name);
-      QMetaObject::invokeMethod(dialog, "accept");
+      ASSERT_NE(qobject_cast<QFileDialog*>(w), nullptr);
+      auto* field = qobject_cast<QLineEdit*>(w->focusWidget());
+      ASSERT_NE(field, nullptr) << "the name field takes the keys";
+      QApplication::setActiveWindow(w);
+      field->setFocus();
+      ASSERT_TRUE(field->hasFocus());
+      QTest::keyClicks(field, name);
+      QTest::keyClick(field, Qt::Key_Return);
     });
     char path[MAX_PATHNAME_LEN] = "";
     EXPECT_EQ(FileSelectPopup(folder.c_str(), "*.qvcfg", "datafile", "Save", VAL_SAVE_BUTTON, 0, 0, 1, 0, path),

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -165,7 +166,7 @@ TEST_F(StartupScreens, SplashIsPaintedCentredInTheChosenLanguageAndTheMainWindow
 class SettingsPopupWatch : public QObject {
  public:
   QString text;
-  bool boxShown = false, splashShown = false, splashOnTop = false, boxOnTop = false;
+  bool boxShown = false, splashShown = false, splashOnTop = false, boxOnTop = false, boxBelongsToSplash = false;
 
   SettingsPopupWatch() { startTimer(10); }
 
@@ -179,6 +180,8 @@ class SettingsPopupWatch : public QObject {
     if (QWidget* splash = tvx::qtview::WindowOf(SplashPanel)) {
       splashShown = splash->isVisible();
       splashOnTop = splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      // What keeps it above the splash under a window manager that layers a dialog with its owner.
+      boxBelongsToSplash = box->windowHandle() && box->windowHandle()->transientParent() == splash->windowHandle();
     }
     box->accept();
   }
@@ -207,7 +210,8 @@ TEST_F(StartupScreens, TheSettingsFilesErrorComesUpAboveTheSplash) {
   ASSERT_FALSE(watch.text.isEmpty()) << "no pop-up about the settings file";
   EXPECT_TRUE(watch.text.contains("Inifile")) << watch.text.toStdString();
   EXPECT_TRUE(watch.boxShown);
-  EXPECT_TRUE(!watch.splashShown || !watch.splashOnTop || watch.boxOnTop) << "the pop-up lies under the splash";
+  EXPECT_TRUE(!watch.splashShown || !watch.splashOnTop || (watch.boxOnTop && watch.boxBelongsToSplash))
+      << "the pop-up lies under the splash";
   EXPECT_TRUE(s.mainUsable);
 }
 
