@@ -112,12 +112,13 @@ TEST_F(ParamFile, LongPathsAreUsedWholeAndOneTooLongIsNamed) {
   fs::path deep = dir;
   while (deep.string().size() < 3500) deep /= std::string(200, 'd');
   fs::create_directories(deep);
-  const fs::path file = deep / "drive.qvcfg";
-  ASSERT_EQ(save(file), 0);
-  EXPECT_TRUE(messages().empty()) << messages().front().request.text;
-  EXPECT_EQ(bytesOf(file).size(), 2200u);
+  const fs::path file = deep / "drive.qvcfg", copy = deep / "copy.qvcfg";
+  write(file, fileOf([](int r) { return r; }));
   ASSERT_EQ(load(file), 0);
   EXPECT_TRUE(messages().empty()) << messages().front().request.text;
+  ASSERT_EQ(save(copy), 0);
+  EXPECT_TRUE(messages().empty()) << messages().front().request.text;
+  EXPECT_EQ(bytesOf(copy), bytesOf(file));
 
   const fs::path tooLong = deep / std::string(200, 'e') / std::string(200, 'e') / std::string(200, 'e') / "x.qvcfg";
   ASSERT_GT(tooLong.string().size(), size_t(PATH_MAX));
