@@ -1,16 +1,9 @@
 // Parameter files (*.qvcfg): the 1100 words of registers 0..1099, little-endian, nothing else.
 // Saving writes the register image; loading puts a file into the image and, with the link up,
 // downloads it into the drive.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "Torvexa.h"
 #include "common/common.h"
@@ -18,11 +11,12 @@
 #include "params/pa_private.h"
 #include "params/params.h"
 #include "platform/userint.h"
+#include "platform/utility.h"
 
 namespace {
 
-char PaCfgPath[MAX_PATHNAME_LEN] = "";  // the path chosen in the last save or load dialog
-thread_local int lastFileErrno = 0;      // why the last file operation of this thread failed
+char PaCfgPath[MAX_PATHNAME_LEN] = "";   // the path chosen in the last save or load dialog
+thread_local const char* lastFileReason = "";  // why the last file operation of this thread failed
 
 // The download sends registers 1..5 (model code and versions) never: they are the drive's own.
 struct Block {
@@ -33,8 +27,8 @@ constexpr int kBlockStart = 20, kBlockSize = 20;
 
 // Removes each CR that directly precedes an LF: the form a line-end translating library writes.
 // False when some LF has no CR before it (then the file is not of that form).
-bool UntranslateLineEnds(std::vector<unsigned char>& bytes) {
-  std::vector<unsigned char> out;
+bool UntranslateLineEnds(std::string& bytes) {
+  std::string out;
   out.reserve(bytes.size());
   for (size_t k = 0; k < bytes.size(); ++k) {
     if (bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n') continue;
@@ -43,11 +37,6 @@ bool UntranslateLineEnds(std::vector<unsigned char>& bytes) {
   }
   bytes.swap(out);
   return true;
-}
-
-int Fail(int result) {
-  lastFileErrno = errno;
-  return result;
 }
 
 bool Online() { return ComConnected == 1; }
@@ -85,77 +74,36 @@ void DownloadFile(const uint16_t (&words)[PARAM_REG_COUNT]) {
 int PA_ReadParamFile(const char* path, uint16_t (&words)[PARAM_REG_COUNT]) {
   // The largest file of the translated form: every byte an LF written as CR LF.
   constexpr size_t kMaxBytes = 2 * PA_FILE_BYTES;
-  // Non-blocking, so that a named pipe chosen by mistake cannot hang the program.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(PAFILE_CANNOT_READ);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (errno == 0 || !S_ISREG(st.st_mode)) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    const int result = Fail(PAFILE_CANNOT_READ);
-    ::close(fd);
-    return result;
+  std::string bytes;
+  const int rc = ReadSmallRegularFile(path, kMaxBytes, &bytes);
+  lastFileReason = "";
+  if (rc == UTIL_ERR_TOO_LARGE) return PAFILE_BAD_LAYOUT;
+  if (rc != 0) {
+    lastFileReason = GetGeneralErrorString(rc);
+    return PAFILE_CANNOT_READ;
   }
-  std::vector<unsigned char> bytes(kMaxBytes + 1);
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int result = Fail(PAFILE_CANNOT_READ);
-      ::close(fd);
-      return result;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(got);
   if (bytes.size() != PA_FILE_BYTES && (bytes.size() < PA_FILE_BYTES || !UntranslateLineEnds(bytes) ||
-                                        bytes.size() != PA_FILE_BYTES)) {
-    lastFileErrno = 0;
+                                        bytes.size() != PA_FILE_BYTES))
     return PAFILE_BAD_LAYOUT;
-  }
   for (int r = 0; r < PARAM_REG_COUNT; ++r)
-    words[r] = static_cast<uint16_t>(bytes[2 * r] | bytes[2 * r + 1] << 8);
+    words[r] = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * r]) |
+                                     static_cast<unsigned char>(bytes[2 * r + 1]) << 8);
   return PAFILE_OK;
 }
 
 int PA_WriteParamFile(const char* path, const uint16_t (&words)[PARAM_REG_COUNT]) {
-  unsigned char bytes[PA_FILE_BYTES];
+  std::string bytes(PA_FILE_BYTES, '\0');
   for (int r = 0; r < PARAM_REG_COUNT; ++r) {
-    bytes[2 * r] = static_cast<unsigned char>(words[r] & 0xFF);
-    bytes[2 * r + 1] = static_cast<unsigned char>(words[r] >> 8);
+    bytes[2 * r] = static_cast<char>(words[r] & 0xFF);
+    bytes[2 * r + 1] = static_cast<char>(words[r] >> 8);
   }
-  // Written beside the file and renamed over it, so that a failure leaves the old file whole.
-  // The open honours the umask, so the file gets the permissions of any file the person creates.
-  const std::string temp = std::string(path) + ".tmp-" + std::to_string(getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(PAFILE_CANNOT_WRITE);
-  size_t put = 0;
-  while (put < sizeof bytes) {
-    const ssize_t n = ::write(fd, bytes + put, sizeof bytes - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    put += static_cast<size_t>(n);
-  }
-  bool ok = put == sizeof bytes && fsync(fd) == 0;
-  int why = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    why = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path) != 0) {
-    ok = false;
-    why = errno;
-  }
-  if (ok) return PAFILE_OK;
-  ::unlink(temp.c_str());
-  lastFileErrno = why;
-  return PAFILE_CANNOT_WRITE;
+  const int step = ReplaceFileContents(path, bytes);
+  lastFileReason = step == 0 ? "" : FileReplaceErrorText(step, errno);
+  return step == 0 ? PAFILE_OK : PAFILE_CANNOT_WRITE;
 }
 
 void PA_FileResultText(int result, const char* path, char* text, int size) {
-  const char* reason = lastFileErrno ? std::strerror(lastFileErrno) : "";
+  const char* reason = lastFileReason;
   switch (result) {
     case PAFILE_CANNOT_READ:
       std::snprintf(text, size, Text("Cannot read the parameter file %s: %s", "无法读取参数文件 %s：%s"), path, reason);

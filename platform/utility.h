@@ -63,13 +63,17 @@ int ReadSmallRegularFile(const char* path, std::size_t maxBytes, std::string* co
 // Makes `data` the whole content of the file at `path`: written into a new file beside it, flushed
 // to disk, and renamed over it only once complete, so the file holds its old content or the new,
 // never a part. A symbolic link at `path` keeps pointing at the file it names, an existing file
-// keeps its permissions, and temporaries left beside it by a writer that was killed are removed.
+// keeps its permissions, and no temporary is left beside it, not even by a writer that was killed.
+// A directory, FIFO, device or socket at `path` (or where its link points) is left alone.
 // 0 on success; otherwise the step that failed, with errno telling why, and no temporary left.
 constexpr int FILE_REPLACE_OPEN = 1;    // the new file could not be created
 constexpr int FILE_REPLACE_WRITE = 2;   // writing or flushing it failed (a full disk, an I/O error)
 constexpr int FILE_REPLACE_CLOSE = 3;   // closing it reported an error
 constexpr int FILE_REPLACE_RENAME = 4;  // it could not take the old file's place
+constexpr int FILE_REPLACE_NOT_A_FILE = 5;  // something other than a regular file is in the way
 int ReplaceFileContents(const char* path, std::string_view data);
+// Why ReplaceFileContents failed, from its result and the errno it left, for a message.
+const char* FileReplaceErrorText(int step, int error);
 
 // The installation language that a locale name stands for, as four hexadecimal digits:
 // "0804" for zh_CN and zh_SG, "0404" for zh_TW, "0C04" for zh_HK and zh_MO, "0409" for any

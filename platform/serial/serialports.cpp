@@ -59,15 +59,9 @@ void saveAssignments() {
   if (file.empty()) return;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  fs::path temp = file;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    if (!out) return;
-    for (auto& [path, number] : assigned) out << number << ' ' << path << '\n';
-    if (!out) return;
-  }
-  fs::rename(temp, file, ec);  // whole or not at all; a failure keeps the numbers in memory only
+  std::string text;
+  for (auto& [path, number] : assigned) text += std::to_string(number) + ' ' + path + '\n';
+  ReplaceFileContents(file.c_str(), text);  // whole or not at all; a failure keeps the numbers in memory only
 }
 
 std::string readFirstLine(const fs::path& file) {

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 int FileExists(const char* path, int* size)
 {
@@ -67,19 +68,22 @@ bool WriteWhole(int fd, std::string_view data)
     return true;
 }
 
-// Where the bytes really go: through a symbolic link to the file it names, so that the
-// link itself survives the rename.
+// Where the bytes really go: through symbolic links (a chain of them, a dangling one included) to
+// the name the last one gives, so that the links themselves survive the rename.
 std::string ResolveTarget(const char* path)
 {
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path, nullptr)) {
-            std::string r = real;
-            std::free(real);
-            return r;
-        }
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
+        if (n <= 0) break;
+        const std::string next(link, static_cast<size_t>(n));
+        const size_t slash = target.rfind('/');
+        target = next[0] == '/' || slash == std::string::npos ? next : target.substr(0, slash + 1) + next;
     }
-    return path;
+    return target;
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -128,7 +132,43 @@ void RemoveStaleTemporaries(const std::string& target)
     closedir(d);
 }
 
+// A new file, not yet linked into any folder, in the folder of `target`: a writer killed before it
+// is linked leaves nothing behind. -1 where the file system has no such files.
+int OpenUnnamed(const std::string& target)
+{
+    return open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the unnamed file `fd` the name `temp`; false (errno set) when it cannot.
+bool LinkUnnamed(int fd, const std::string& temp)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+std::string TemporaryName(const std::string& target)
+{
+    static std::atomic<unsigned> counter{0};
+    return target + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
+}
+
+// A named temporary beside the target, for file systems without unnamed files.
+int OpenNamed(const std::string& target, std::string* temp)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temp = TemporaryName(target);
+        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
+
+const char* FileReplaceErrorText(int step, int error)
+{
+    return step == FILE_REPLACE_NOT_A_FILE ? GetGeneralErrorString(UTIL_ERR_NOT_A_FILE) : std::strerror(error);
+}
 
 int ReplaceFileContents(const char* path, std::string_view data)
 {
@@ -137,21 +177,35 @@ int ReplaceFileContents(const char* path, std::string_view data)
         return FILE_REPLACE_OPEN;
     }
     const std::string target = ResolveTarget(path);
-    RemoveStaleTemporaries(target);
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return FILE_REPLACE_OPEN;
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    // A directory, FIFO, device or socket under the name is not ours to replace by a file.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+        return FILE_REPLACE_NOT_A_FILE;
     }
+    RemoveStaleTemporaries(target);
+    // The new content goes first into an unnamed file, which gets a name only once it is complete
+    // and on disk, just before the rename: a writer killed while it writes (the long part) leaves
+    // no file at all. Where the file system cannot do that, a named temporary is used, and one
+    // left by a killed writer is removed by the next save (RemoveStaleTemporaries).
+    std::string temp;
+    int fd = OpenUnnamed(target);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) fd = OpenNamed(target, &temp);
     if (fd < 0) return FILE_REPLACE_OPEN;
     int failed = 0;
-    struct stat existing;
-    if (stat(target.c_str(), &existing) == 0 && fchmod(fd, existing.st_mode & 07777) != 0) failed = FILE_REPLACE_OPEN;
+    if (exists && fchmod(fd, existing.st_mode & 07777) != 0) failed = FILE_REPLACE_OPEN;
     if (!failed && !(WriteWhole(fd, data) && fsync(fd) == 0)) failed = FILE_REPLACE_WRITE;
     int why = errno;
+    if (!failed && unnamed) {
+        temp = TemporaryName(target);
+        if (!LinkUnnamed(fd, temp)) {
+            failed = FILE_REPLACE_RENAME;
+            why = errno;
+            temp.clear();
+        }
+    }
     if (close(fd) != 0 && !failed) {
         failed = FILE_REPLACE_CLOSE;
         why = errno;
@@ -161,7 +215,7 @@ int ReplaceFileContents(const char* path, std::string_view data)
         why = errno;
     }
     if (failed) {
-        unlink(temp.c_str());
+        if (!temp.empty()) unlink(temp.c_str());
         errno = why;
         return failed;
     }

@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "params/pa_compare.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -324,6 +325,19 @@ TEST_F(ParamFile, ACompareWithTheDriveAfterAFailedLoadShowsTheDrivesOwnWords) {
   EXPECT_EQ(DiffRows, (std::vector<int>{compareRow(REG_DRIVER_ID), compareRow(lateReg)}));
   EXPECT_EQ(PABUF[REG_DRIVER_ID].value, 18) << "the parameter panel holds the drive's too";
   EXPECT_EQ(cellText(PARA_COL_VALUE, rowOf(REG_DRIVER_ID)), "QZ400E");
+}
+
+TEST_F(ParamFile, TheSaveReplacesTheFileWholeWhateverIsInTheWay) {
+  uint16_t words[PARAM_REG_COUNT];
+  for (int r = 0; r < PARAM_REG_COUNT; ++r) words[r] = static_cast<uint16_t>(r * 3);
+  const auto old = fileOf([](int r) { return r; });
+  filefaults::ExpectSafeReplacement(dir, [&](const std::string& file) -> std::string {
+    const int result = PA_WriteParamFile(file.c_str(), words);
+    if (result == PAFILE_OK) return "";
+    char text[MAX_PATHNAME_LEN + 256];
+    PA_FileResultText(result, file.c_str(), text, sizeof text);
+    return text;
+  }, std::string(old.begin(), old.end()));
 }
 
 TEST_F(ParamFile, ADownloadFailureStopsTheWritingAndKeepsTheFileInTheImage) {
