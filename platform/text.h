@@ -27,6 +27,16 @@ long CopyUtf8ToBuffer(std::string_view text, char* buffer, std::size_t size);
 
 bool IsValidUtf8(std::string_view text);
 
+// A text quoted in a one-line message: line breaks and other control characters become blanks,
+// bytes that are not UTF-8 become '?', and a text longer than `maxBytes` is cut at a character and
+// ends in "...". The result is valid UTF-8, one line, and at most maxBytes + 3 bytes.
+std::string OneLineExcerpt(std::string_view text, std::size_t maxBytes);
+
+// The length of the longest start of the GBK text `gbk` that is at most `capacity` bytes and does
+// not end inside a character. A byte from 0x81 to 0xFE leads a two-byte character; every other
+// byte (ASCII, and 0x80, the euro sign) is a character of its own.
+std::size_t GbkFitLength(std::string_view gbk, std::size_t capacity);
+
 // UTF-8 to GBK. A character GBK cannot hold (an emoji, Thai, most accented Latin letters) is not
 // replaced: the conversion is refused with TEXT_ERR_NOT_IN_GBK, so a file is never written with
 // texts that would read back as something else. `*failedAt`, when given, receives the byte offset
@@ -39,3 +49,7 @@ int GbkToUtf8(std::string_view gbk, std::string* utf8, std::size_t* failedAt = n
 // The text of a file read from disk: a UTF-8 byte-order mark is skipped; valid UTF-8 is taken
 // as it stands, anything else is read as GBK. 0, or TEXT_ERR_NOT_GBK when it is neither.
 int DecodeFileText(std::string_view bytes, std::string* utf8);
+
+// True when the GBK bytes of a text would be taken for another text by DecodeFileText: they are
+// not all ASCII and yet valid UTF-8. A writer then keeps the text in UTF-8.
+bool GbkReadsAsUtf8(std::string_view gbk);

@@ -36,23 +36,6 @@ thread_local int lastWriteErrno = 0;
 
 const char* Text(const char* english, const char* chinese) { return LangID == LANGID_EN ? english : chinese; }
 
-// The longest start of a GBK text that is at most `capacity` bytes and ends on a character.
-std::size_t GbkFitLength(std::string_view gbk, std::size_t capacity) {
-  std::size_t at = 0;
-  while (at < gbk.size()) {
-    const std::size_t width = static_cast<unsigned char>(gbk[at]) < 0x80 ? 1 : 2;
-    if (at + width > capacity) break;
-    at += width;
-  }
-  return at;
-}
-
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 // Both names in GBK when GBK holds them, else both in UTF-8: a file is read in one encoding.
 // GBK bytes that happen to form valid UTF-8 would read back as other characters, so such names
 // are kept in UTF-8 too.
@@ -62,8 +45,7 @@ void NamesForFile(const GraphFile& graph, std::string* name1, std::string* name2
     gbk1.resize(GbkFitLength(gbk1, GRAPH_MAX_NAME));
     gbk2.resize(GbkFitLength(gbk2, GRAPH_MAX_NAME));
     // The rest of the file is ASCII: it reads as UTF-8 exactly when both names do.
-    const bool readAsUtf8 = !(IsAscii(gbk1) && IsAscii(gbk2)) && IsValidUtf8(gbk1) && IsValidUtf8(gbk2);
-    if (!readAsUtf8) {
+    if (!GbkReadsAsUtf8(gbk1 + gbk2)) {
       *name1 = std::move(gbk1);
       *name2 = std::move(gbk2);
       return;
@@ -87,20 +69,19 @@ bool Writable(const GraphFile& graph) {
 class LineReader {
  public:
   explicit LineReader(std::string_view bytes) : rest_(bytes) {}
-  bool atEnd() const { return rest_.empty(); }
   // The next line; false at the end, or for a line longer than the format allows or holding
-  // a control character (a lone CR, a NUL).
-  bool next(std::string_view* line) {
+  // a control character (a lone CR, a NUL), which no reader takes in one piece.
+  bool next(std::string_view* line, bool* bad) {
     if (rest_.empty()) return false;
     const std::size_t end = rest_.find('\n');
     std::string_view text = rest_.substr(0, end);
     rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (text.size() > GRAPH_MAX_LINE) return false;
+    *bad = text.size() > GRAPH_MAX_LINE;
     for (char c : text)
-      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') *bad = true;
     *line = text;
-    return true;
+    return !*bad;
   }
 
  private:
@@ -123,55 +104,29 @@ bool ParseInteger(std::string_view text, long long lowest, long long highest, lo
   return ec == std::errc() && end == text.data() + text.size() && *value >= lowest && *value <= highest;
 }
 
-// "<key> = <integer>" and, when `rest` is given, the text after the blanks that follow the
-// number (the signal name); otherwise nothing but blanks may follow.
-bool ParseSetting(std::string_view line, std::string_view key, long long lowest, long long highest, long long* value,
-                  std::string_view* rest = nullptr) {
+// The third word of "<key> = <value> [rest]" (the first two may be any words), and in `*rest` the
+// text after the blanks that follow it.
+std::string_view ThirdWord(std::string_view line, std::string_view* rest = nullptr) {
   std::size_t at = 0;
-  if (Word(line, &at) != key || Word(line, &at) != "=" || !ParseInteger(Word(line, &at), lowest, highest, value))
-    return false;
+  Word(line, &at);
+  Word(line, &at);
+  const std::string_view value = Word(line, &at);
   while (at < line.size() && IsBlank(line[at])) ++at;
-  if (rest) {
-    *rest = line.substr(at);
-    return true;
-  }
-  return at == line.size();
+  if (rest) *rest = line.substr(at);
+  return value;
+}
+
+bool ParseValue(std::string_view line, long long lowest, long long highest, long long* value,
+                std::string_view* rest = nullptr) {
+  return ParseInteger(ThirdWord(line, rest), lowest, highest, value);
 }
 
 bool ParseTimeBase(std::string_view line, float* value) {
-  std::size_t at = 0;
-  if (Word(line, &at) != "scope_time" || Word(line, &at) != "=") return false;
-  const std::string_view number = Word(line, &at);
-  if (!Word(line, &at).empty() || number.empty()) return false;
+  const std::string_view number = ThirdWord(line);
+  if (number.empty()) return false;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), *value, std::chars_format::fixed);
   return ec == std::errc() && end == number.data() + number.size() && std::isfinite(*value) &&
          *value >= kMinTimeBase && *value <= kMaxTimeBase;
-}
-
-// "<name>[<index>] = <value>" with the index it must carry.
-bool ParseIndexed(std::string_view line, std::string_view name, int index, long long lowest, long long highest,
-                  long long* value) {
-  char key[32];
-  std::snprintf(key, sizeof key, "%.*s[%d]", static_cast<int>(name.size()), name.data(), index);
-  return ParseSetting(line, key, lowest, highest, value);
-}
-
-bool ParseHeader(std::string_view line, std::string_view header) {
-  std::size_t at = 0;
-  return Word(line, &at) == header && Word(line, &at).empty();
-}
-
-bool ParseSamples(LineReader& lines, std::string_view name, std::size_t count, std::vector<int32_t>* samples) {
-  std::string header = "[" + std::string(name) + "]";
-  std::string_view line;
-  if (!lines.next(&line) || !ParseHeader(line, header)) return false;
-  samples->resize(count);
-  for (std::size_t j = 0; j < count; ++j) {
-    long long v = 0;
-    if (!lines.next(&line) || !ParseIndexed(line, name, static_cast<int>(j), INT32_MIN, INT32_MAX, &v)) return false;
-    (*samples)[j] = static_cast<int32_t>(v);
-  }
-  return true;
 }
 
 bool DecodeName(std::string_view raw, bool utf8, std::string* name) {
@@ -182,6 +137,12 @@ bool DecodeName(std::string_view raw, bool utf8, std::string* name) {
   }
   return GbkToUtf8(raw, name) == 0;
 }
+
+// The keys in the order in which a line is searched for them; each handles one line only.
+enum Key { CH1, CH2, WAIT, RATE, TIME, COUNT, STEP, TUNING, CH1_DATA, CH2_DATA, KEY_COUNT };
+constexpr std::string_view kKeys[KEY_COUNT] = {"ch1 =",     "ch2 =",    "waitrime_ms", "smplerate",  "scope_time",
+                                               "sampleNum", "steptest", "[Mb_data]",   "[ch1_data]", "[ch2_data]"};
+constexpr long long kDefaultSamples = 400;  // the count of a file that gives none
 
 }  // namespace
 
@@ -216,36 +177,68 @@ int GraphFile_Parse(std::string_view bytes, GraphFile* graph) {
   const bool utf8 = IsValidUtf8(bytes);
   if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   LineReader lines(bytes);
-  GraphFile g;
-  std::string_view line, raw1, raw2;
-  long long ch1 = 0, ch2 = 0, wait = 0, interval = 0, count = 0;
-  const bool settings =
-      lines.next(&line) && ParseSetting(line, "ch1", 0, kMaxSetting, &ch1, &raw1) && DecodeName(raw1, utf8, &g.ch1Name) &&
-      lines.next(&line) && ParseSetting(line, "ch2", 0, kMaxSetting, &ch2, &raw2) && DecodeName(raw2, utf8, &g.ch2Name) &&
-      lines.next(&line) && ParseSetting(line, "waitrime_ms", 0, kMaxSetting, &wait) &&
-      lines.next(&line) && ParseSetting(line, "smplerate", 0, kMaxSetting, &interval) &&
-      lines.next(&line) && ParseTimeBase(line, &g.timeBase) &&
-      lines.next(&line) && ParseSetting(line, "sampleNum", 1, GRAPH_MAX_SAMPLES, &count);
-  if (!settings) return GRAPHFILE_BAD_FORMAT;
-  g.ch1Signal = static_cast<int>(ch1);
-  g.ch2Signal = static_cast<int>(ch2);
-  g.passWaitMs = static_cast<int>(wait);
-  g.interval = static_cast<int>(interval);
-
-  if (!lines.next(&line)) return GRAPHFILE_BAD_FORMAT;
-  long long stepTest = 0;
-  if (ParseSetting(line, "steptest", 0, 1, &stepTest) && !lines.next(&line)) return GRAPHFILE_BAD_FORMAT;
-  g.stepTest = stepTest == 1;
-  if (!ParseHeader(line, "[Mb_data]")) return GRAPHFILE_BAD_FORMAT;
-  for (int i = 0; i < GRAPH_TUNING_COUNT; ++i) {
-    long long word = 0;
-    if (!lines.next(&line) || !ParseIndexed(line, "Mb_data", GRAPH_TUNING_FIRST + i, 0, 0xFFFF, &word))
-      return GRAPHFILE_BAD_FORMAT;
-    g.tuning[i] = static_cast<uint16_t>(word);
+  GraphFile g = *graph;
+  bool pending[KEY_COUNT];
+  std::fill(std::begin(pending), std::end(pending), true);
+  long long count = kDefaultSamples;
+  std::string_view line;
+  bool bad = false;
+  // Reads the `n` lines of a section, whatever they hold, each with a number as its third word.
+  auto section = [&](std::size_t n, long long lowest, long long highest, auto store) {
+    for (std::size_t j = 0; j < n; ++j) {
+      long long v = 0;
+      if (!lines.next(&line, &bad) || !ParseValue(line, lowest, highest, &v)) return false;
+      store(j, v);
+    }
+    return true;
+  };
+  while (lines.next(&line, &bad)) {
+    int key = 0;
+    while (key < KEY_COUNT && !(pending[key] && line.find(kKeys[key]) != std::string_view::npos)) ++key;
+    if (key == KEY_COUNT) continue;  // a line that holds no key still to come
+    pending[key] = false;
+    long long v = 0;
+    std::string_view name;
+    bool ok = true;
+    switch (key) {
+      case CH1:
+      case CH2:
+        ok = ParseValue(line, 0, kMaxSetting, &v, &name) &&
+             DecodeName(name, utf8, key == CH1 ? &g.ch1Name : &g.ch2Name);
+        (key == CH1 ? g.ch1Signal : g.ch2Signal) = static_cast<int>(v);
+        break;
+      case WAIT:
+      case RATE:
+        ok = ParseValue(line, 0, kMaxSetting, &v);
+        (key == WAIT ? g.passWaitMs : g.interval) = static_cast<int>(v);
+        break;
+      case TIME:
+        ok = ParseTimeBase(line, &g.timeBase);
+        break;
+      case COUNT:
+        ok = ParseValue(line, 1, GRAPH_MAX_SAMPLES, &count);
+        break;
+      case STEP:
+        ok = ParseValue(line, 0, 1, &v);
+        g.stepTest = v == 1;
+        break;
+      case TUNING:
+        ok = section(GRAPH_TUNING_COUNT, 0, 0xFFFF, [&](std::size_t j, long long w) {
+          g.tuning[j] = static_cast<uint16_t>(w);
+        });
+        break;
+      default: {
+        std::vector<int32_t>& samples = key == CH1_DATA ? g.ch1 : g.ch2;
+        samples.resize(static_cast<std::size_t>(count));
+        ok = section(samples.size(), INT32_MIN, INT32_MAX, [&](std::size_t j, long long s) {
+          samples[j] = static_cast<int32_t>(s);
+        });
+      }
+    }
+    if (!ok) return GRAPHFILE_BAD_FORMAT;
   }
-  const auto n = static_cast<std::size_t>(count);
-  if (!ParseSamples(lines, "ch1_data", n, &g.ch1) || !ParseSamples(lines, "ch2_data", n, &g.ch2) || !lines.atEnd())
-    return GRAPHFILE_BAD_FORMAT;
+  // Both channels, of one count: anything else would draw traces in part from an older capture.
+  if (bad || pending[CH1_DATA] || pending[CH2_DATA] || g.ch1.size() != g.ch2.size()) return GRAPHFILE_BAD_FORMAT;
   *graph = std::move(g);
   return GRAPHFILE_OK;
 }
@@ -280,7 +273,7 @@ std::string GraphFile_ErrorText(int result, const char* path) {
                          : lastWriteStep == FILE_REPLACE_CLOSE ? Text("closed", "关闭")
                                                                : Text("put in place", "替换");
       std::snprintf(text, sizeof text, Text("Save Fail! %s could not be %s: %s", "保存失败！%s 无法%s：%s"), path, step,
-                    std::strerror(lastWriteErrno));
+                    FileReplaceErrorText(lastWriteStep, lastWriteErrno));
       return text;
     }
     case GRAPHFILE_BAD_CONTENT:

@@ -15,8 +15,21 @@
 // The keys are spelt as files written by existing installations spell them. Signal names are
 // written in GBK, as those files hold them; a file that is valid UTF-8 is read as UTF-8.
 //
+// Reading: each line is searched for the keys still to come, in the order above ("ch1 =", "ch2 =",
+// "waitrime_ms", "smplerate", "scope_time", "sampleNum", "[Mb_data]", "[ch1_data]", "[ch2_data]"),
+// anywhere in the line; the first found handles the line and is not looked for again, so the keys
+// may come in any order and a repeated one is skipped, as is a line that holds none. A value is the
+// third word of its line. A section takes the lines after its header whatever they hold, the third
+// word of each its value: 100 register lines, and a sample count's worth of sample lines (400
+// while the file has given none). A key the file leaves out leaves the value as the caller had it.
+//
 // The reader checks the whole file before it hands anything over, so a caller changes its traces
-// or the drive only for a file that is whole and right.
+// or the drive only for a file that is whole and right: it refuses a file with a line of more than
+// GRAPH_MAX_LINE bytes or with a control character, a value that is not a number of its type
+// (a register outside 0..65535, a sample outside 32 bits, a count outside 1..2000, a selector,
+// wait or interval outside 0..65535), a section that ends early, a signal name of more than
+// GRAPH_MAX_NAME bytes or not in the file's encoding, and a file without both sample sections or
+// whose two sections differ in count.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +71,9 @@ enum GraphFileResult {
 // The file's bytes. A signal name that GBK cannot hold keeps both names in UTF-8 (the file is
 // then read back as UTF-8); a name longer than GRAPH_MAX_NAME bytes is cut at a character.
 std::string GraphFile_Format(const GraphFile& graph);
-// Parses a whole file: GRAPHFILE_OK with `*graph` filled, or GRAPHFILE_BAD_FORMAT with `*graph`
-// as it was. Lines may end in LF or CR LF; the last line end may be missing.
+// Parses a whole file: GRAPHFILE_OK with `*graph` given what the file holds (what it leaves out
+// stays as `*graph` had it), or GRAPHFILE_BAD_FORMAT with `*graph` as it was. Lines may end in LF
+// or CR LF; the last line end may be missing.
 int GraphFile_Parse(std::string_view bytes, GraphFile* graph);
 
 // The two on a file. The write replaces the file only once the new one is complete; on

@@ -31,6 +31,14 @@ int ControlValue(int control) {
   return value;
 }
 
+// The two channel selectors' values and labels as the panel shows them.
+void TakeSignals(GraphFile* graph) {
+  graph->ch1Signal = ControlValue(SCOPE_CH1_SIGNAL);
+  graph->ch1Name = ScopeSignalLabel(SCOPE_CH1_SIGNAL);
+  graph->ch2Signal = ControlValue(SCOPE_CH2_SIGNAL);
+  graph->ch2Name = ScopeSignalLabel(SCOPE_CH2_SIGNAL);
+}
+
 // Sets a channel selector to a value from a file when the selector offers it; a value it does not
 // offer (a file from another drive) leaves it as it is.
 void SelectSignal(int ring, int value) {
@@ -72,10 +80,7 @@ int graph_Save_to_file(int, int, int event, void*, int, int) {
   if (FileSelectPopup("", "*.qvgpd", "datafile", "Save the graph data file to disk", VAL_SAVE_BUTTON, 0, 0, 1, 0,
                       GraphPath) == VAL_NO_FILE_SELECTED)
     return 0;
-  graph.ch1Signal = ControlValue(SCOPE_CH1_SIGNAL);
-  graph.ch1Name = ScopeSignalLabel(SCOPE_CH1_SIGNAL);
-  graph.ch2Signal = ControlValue(SCOPE_CH2_SIGNAL);
-  graph.ch2Name = ScopeSignalLabel(SCOPE_CH2_SIGNAL);
+  TakeSignals(&graph);
   graph.passWaitMs = ControlValue(SCOPE_PASS_WAIT);
   graph.interval = ControlValue(SCOPE_INTERVAL);
   {
@@ -98,7 +103,14 @@ int graph_Load_from_file(int, int, int event, void*, int, int) {
   if (FileSelectPopup("", "*.qvgpd", "datafile", "Read the graph data file from the hard disk", VAL_LOAD_BUTTON, 0, 0,
                       1, 0, GraphPath) == VAL_NO_FILE_SELECTED)
     return 0;
+  // What a file leaves out stays as it is: the selectors, the time base and the image's registers.
   GraphFile graph;
+  TakeSignals(&graph);
+  {
+    ScopeCaptureGuard guard(ScopeCaptureLock);
+    graph.timeBase = ScopeTimeBase;
+  }
+  for (int i = 0; i < GRAPH_TUNING_COUNT; ++i) graph.tuning[i] = MBReg[GRAPH_TUNING_FIRST + i];
   if (const int result = GraphFile_Read(GraphPath, &graph); result != GRAPHFILE_OK) {
     MessagePopup("Load", GraphFile_ErrorText(result, GraphPath).c_str());
     return 0;

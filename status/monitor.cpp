@@ -176,8 +176,10 @@ std::vector<MonitorListRow> MonitorListRows() {
   std::lock_guard lock(rowsMutex);
   std::vector<MonitorListRow> rows(rowIds.size());
   for (size_t r = 0; r < rows.size(); ++r) {
-    // A loaded line holds at most MONITOR_LIST_MAX_LINE bytes of GBK, which grow by half in UTF-8.
-    char text[2 * MONITOR_LIST_MAX_LINE] = "";
+    // A loaded line holds at most MONITOR_LIST_MAX_LINE bytes, and a byte of GBK grows to at most
+    // three in UTF-8 (0x80, the euro sign). A text the buffer cuts is longer than that, so still
+    // too long for a line, and the save refuses it rather than writing it cut.
+    char text[3 * MONITOR_LIST_MAX_LINE + 8] = "";
     GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_ADDR, int(r + 1)), &rows[r].reg);
     GetTableCellVal(MonitorPanel, MONITOR_TABLE, MakePoint(MONITOR_COL_NAME, int(r + 1)), text);
     rows[r].name = text;

@@ -88,7 +88,7 @@ enum MonitorListProblem {
   MONLIST_LINE_TOO_LONG,   // a line over MONITOR_LIST_MAX_LINE bytes
   MONLIST_BAD_LINE,        // not "<word> = <register> Name = <name> DataType = <type>", or empty parts
   MONLIST_BAD_REGISTER,    // the register is not digits only, or above 65535
-  MONLIST_NOT_IN_GBK,      // (format) a text GBK cannot hold
+  MONLIST_NOT_UTF8,        // (format) a text that is not valid UTF-8
 };
 // Reads a whole file's bytes (GBK or UTF-8, a byte-order mark skipped, LF or CR LF line ends).
 // *rows is replaced only when every line is good; otherwise *badLine is the first bad line

@@ -1,7 +1,8 @@
 // Monitor-list files (*.qvmnt): the register, name and type text of every monitor row, one line
 // each, "ModbusAddr = <register> Name = <name> DataType = <type>", in GBK like the files of
-// existing installations. A file is read and checked whole before the table changes, and written
-// into a temporary file renamed into place, so neither a bad file nor a failed write loses a list.
+// existing installations (in UTF-8 when GBK cannot hold a text). A file is read and checked whole
+// before the table changes, and replaced whole or not at all, so neither a bad file nor a failed
+// write loses a list.
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -52,6 +53,8 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 MonitorListProblem parseLine(std::string_view line, MonitorListRow* row) {
+  // A CR that ends no line is no part of a text: a save would not write it back as it was.
+  if (line.find('\r') != std::string_view::npos) return MONLIST_BAD_LINE;
   // The word before the first "=" may be any word; the register follows it, then " Name = ".
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return MONLIST_BAD_LINE;
@@ -155,23 +158,35 @@ MonitorListProblem MonitorListParse(std::string_view bytes, std::vector<MonitorL
 
 MonitorListProblem MonitorListFormat(const std::vector<MonitorListRow>& rows, std::string* bytes, int* badRow) {
   *badRow = 0;
-  std::string out;
+  std::vector<std::string> lines;
   for (size_t k = 0; k < rows.size(); ++k) {
     std::string name = oneLine(rows[k].name);
     // A line with an empty name would make the whole file unreadable.
     if (name.empty()) name = kUnnamed;
-    const std::string line = "ModbusAddr = " + std::to_string(rows[k].reg) + std::string(kNameMark) + name +
-                             std::string(kTypeMark) + oneLine(rows[k].type);
-    std::string gbk;
-    if (Utf8ToGbk(line, &gbk) != 0) {
+    lines.push_back("ModbusAddr = " + std::to_string(rows[k].reg) + std::string(kNameMark) + name +
+                    std::string(kTypeMark) + oneLine(rows[k].type));
+    if (!IsValidUtf8(lines.back())) {
       *badRow = int(k + 1);
-      return MONLIST_NOT_IN_GBK;
+      return MONLIST_NOT_UTF8;
     }
-    if (gbk.size() > size_t(MONITOR_LIST_MAX_LINE)) {
+  }
+  // GBK, as the files of existing installations are, when GBK holds every text and the file
+  // reads back as GBK; otherwise the file is UTF-8, so that no name comes back changed.
+  std::vector<std::string> gbkLines(lines.size());
+  std::string gbkAll;
+  bool gbk = true;
+  for (size_t k = 0; gbk && k < lines.size(); ++k) {
+    gbk = Utf8ToGbk(lines[k], &gbkLines[k]) == 0;
+    gbkAll += gbkLines[k];
+  }
+  if (gbk && !GbkReadsAsUtf8(gbkAll)) lines.swap(gbkLines);
+  std::string out;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].size() > size_t(MONITOR_LIST_MAX_LINE)) {
       *badRow = int(k + 1);
       return MONLIST_LINE_TOO_LONG;
     }
-    out += gbk;
+    out += lines[k];
     out += '\n';
   }
   bytes->swap(out);
@@ -196,15 +211,15 @@ int SaveMonitorParaToFile() {
                     badRow);
     else
       std::snprintf(text, sizeof text,
-                    Text("Row %d holds a character that a monitor list file (GBK) cannot hold. Nothing was written.",
-                         "第 %d 行含有监控列表文件（GBK）无法保存的字符。未写入任何内容。"),
+                    Text("Row %d holds text that is not valid UTF-8. Nothing was written.",
+                         "第 %d 行含有无效的 UTF-8 文本。未写入任何内容。"),
                     badRow);
     MessagePopup("错误", text);
     return -1;
   }
-  if (ReplaceFileContents(MonitorListPath, bytes) != 0) {
+  if (const int step = ReplaceFileContents(MonitorListPath, bytes); step != 0) {
     tellFileError(Text("Cannot write the monitor list file %s: %s", "无法写入监控列表文件 %s：%s"), MonitorListPath,
-                  std::strerror(errno));
+                  FileReplaceErrorText(step, errno));
     return -1;
   }
   MessagePopup("提示", "保存成功!");

@@ -91,6 +91,36 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string OneLineExcerpt(std::string_view text, std::size_t maxBytes) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = validCharacterAt(text, at);
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::string_view piece = n == 0 ? "?" : c < 0x20 || c == 0x7F ? " " : text.substr(at, n);
+    if (out.size() + piece.size() > maxBytes) return out + "...";
+    out += piece;
+    at += n == 0 ? 1 : n;
+  }
+  return out;
+}
+
+std::size_t GbkFitLength(std::string_view gbk, std::size_t capacity) {
+  std::size_t at = 0;
+  while (at < gbk.size()) {
+    const auto lead = static_cast<unsigned char>(gbk[at]);
+    const std::size_t width = lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+    if (at + width > capacity) break;
+    at += width;
+  }
+  return at;
+}
+
+bool GbkReadsAsUtf8(std::string_view gbk) {
+  for (char c : gbk)
+    if (static_cast<unsigned char>(c) >= 0x80) return IsValidUtf8(gbk);
+  return false;
+}
+
 int Utf8ToGbk(std::string_view utf8, std::string* gbk, std::size_t* failedAt) {
   for (std::size_t at = 0; at < utf8.size();) {
     std::size_t n = validCharacterAt(utf8, at);

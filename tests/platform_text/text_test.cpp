@@ -112,4 +112,37 @@ TEST(FileText, ValidUtf8IsReadAsUtf8ElseGbk) {
   }
 }
 
+// The cut of a GBK text goes by what each character is: 0x80 (the euro sign) is one byte, a byte
+// from 0x81 to 0xFE leads two.
+TEST(Gbk, FitKeepsCharactersWhole) {
+  const struct {
+    std::string gbk;
+    std::size_t capacity, fit;
+  } cases[] = {
+      {"\x80\xD6\xD0\xD6\xD0", 3, 3},  // euro, then one whole 中
+      {"\x80\xD6\xD0\xD6\xD0", 4, 3},  // not half of the second
+      {"\x80\x80\x80", 2, 2},
+      {"a\xD6\xD0", 2, 1},
+      {"a\xD6\xD0", 9, 3},
+      {"", 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GbkFitLength(c.gbk, c.capacity), c.fit) << c.capacity;
+}
+
+// A quoted text is one line of valid UTF-8 and bounded, whatever it holds.
+TEST(Excerpt, IsOneBoundedLineOfUtf8) {
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::string excerpt;
+  } cases[] = {
+      {"short", 10, "short"},
+      {"two\r\nlines\tand\x01", 40, "two  lines and "},
+      {"bad \xFF byte", 40, "bad ? byte"},
+      {std::string(100000, 'x'), 8, "xxxxxxxx..."},
+      {"\xE4\xB8\xAD\xE4\xB8\xAD", 5, "\xE4\xB8\xAD..."},  // no half character
+  };
+  for (const auto& c : cases) EXPECT_EQ(OneLineExcerpt(c.text, c.max), c.excerpt) << c.text.substr(0, 20);
+}
+
 }  // namespace

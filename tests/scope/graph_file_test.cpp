@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "common/common.h"
 #include "scope/graph_file.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -160,15 +162,11 @@ TEST_F(GraphFileTest, AnyFlawRefusesTheWholeFile) {
       {"-1 samples", replace("sampleNum = 4", "sampleNum = -1")},
       {"no samples", replace("sampleNum = 4", "sampleNum = 0")},
       {"more samples announced than present", replace("sampleNum = 4", "sampleNum = 5")},
-      {"fewer samples announced than present", replace("sampleNum = 4", "sampleNum = 3")},
       {"99 register lines", withoutLine("Mb_data[650] = 350")},
-      {"101 register lines", replace("[ch1_data]", "Mb_data[700] = 1\n[ch1_data]")},
       {"a long line", replace("ch2 = 12 Torque cmd", "ch2 = 12 Torque cmd" + std::string(30, 'x'))},
       {"a missing number", replace("Mb_data[610] = 70", "Mb_data[610] =")},
       {"a missing sample", replace("ch2_data[2] = -2", "ch2_data[2] = ")},
       {"text for a number", replace("ch1_data[3] = -41", "ch1_data[3] = 1x")},
-      {"registers out of order", replace("Mb_data[610]", "Mb_data[611]")},
-      {"samples out of order", replace("ch1_data[1]", "ch1_data[2]")},
       {"a register word above 16 bits", replace("Mb_data[610] = 70", "Mb_data[610] = 65536")},
       {"a negative register word", replace("Mb_data[610] = 70", "Mb_data[610] = -1")},
       {"a sample beyond 32 bits", replace("ch2_data[0] = 0", "ch2_data[0] = 2147483648")},
@@ -176,11 +174,14 @@ TEST_F(GraphFileTest, AnyFlawRefusesTheWholeFile) {
       {"a negative time base", replace("0.062500", "-0.062500")},
       {"a time base that is not a number", replace("0.062500", "nan")},
       {"a time base without digits", replace("scope_time = 0.062500", "scope_time =")},
-      {"a misspelt key spelt right", replace("waitrime_ms", "waittime_ms")},
-      {"a missing setting", withoutLine("smplerate = 16")},
       {"a missing section header", withoutLine("[ch2_data]")},
+      {"no channel-1 section", withoutLine("[ch1_data]")},
+      {"the count given after channel 1 was read with 400", [&] {
+         std::string t = withoutLine("sampleNum = 4");
+         return t.replace(t.find("[ch2_data]"), 0, "sampleNum = 4\n");
+       }()},
+      {"a selector beyond 16 bits", replace("ch2 = 12", "ch2 = 65536")},
       {"a file that ends inside a section", good.substr(0, good.find("ch2_data[2]"))},
-      {"lines after the last section", good + "ch2_data[4] = 1\n"},
       {"a NUL byte", replace("Torque cmd", std::string("Torque\0cmd", 10))},
       {"a lone CR", replace("Torque cmd", "Torque\rcmd")},
       {"a signal name longer than 19 bytes", replace("Torque cmd", "Torque command signal")},
@@ -193,6 +194,60 @@ TEST_F(GraphFileTest, AnyFlawRefusesTheWholeFile) {
     EXPECT_EQ(kept, Sample(1));
   }
   EXPECT_EQ(GraphFile_ErrorText(GRAPHFILE_BAD_FORMAT, "x"), "Load Fail!,format error!");
+}
+
+// Keys are found anywhere in a line, in any order, once each; a section takes the lines after its
+// header by position; a key left out keeps what the caller had.
+TEST_F(GraphFileTest, EveryFileTheKeysReadWholeIsTaken) {
+  const std::string good = GraphFile_Format(Sample(4));
+  auto replace = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  auto without = [&](std::string text, const std::string& line) { return replace(std::move(text), line + "\n", ""); };
+  GraphFile caller;  // what the scope shows before the load
+  caller.ch1Signal = 9;
+  caller.ch1Name = "before";
+  caller.passWaitMs = 5;
+  caller.interval = 2;
+  caller.timeBase = 0.5f;
+  caller.tuning[0] = 4321;
+  GraphFile fewer = Sample(3), leftOut = Sample(4), registersKept = Sample(4);
+  std::copy(std::begin(caller.tuning), std::end(caller.tuning), std::begin(registersKept.tuning));
+  leftOut.ch1Signal = 9;
+  leftOut.ch1Name = "before";
+  leftOut.passWaitMs = 5;
+  leftOut.interval = 2;
+  leftOut.timeBase = 0.5f;
+  std::string reordered = without(without(good, "ch1 = 3 " + kSpeedGbk + " fb"), "waitrime_ms = 100");
+  reordered = replace(reordered, "[ch2_data]", "waitrime_ms = 100\n[ch2_data]") + "ch1 = 3 " + kSpeedGbk + " fb\n";
+  std::string noCount = GraphFile_Format(Sample(400));
+  const struct {
+    const char* what;
+    std::string bytes;
+    GraphFile expected;
+  } cases[] = {
+      {"a header with text around it", replace(good, "[Mb_data]", "-- [Mb_data] registers"), Sample(4)},
+      {"keys in another order", reordered, Sample(4)},
+      {"a repeated key, skipped", replace(good, "ch2 = 12", "ch1 = 7 other\nch2 = 12"), Sample(4)},
+      {"no sampleNum: 400 samples", without(noCount, "sampleNum = 400"), Sample(400)},
+      {"fewer samples announced than present", replace(good, "sampleNum = 4", "sampleNum = 3"), fewer},
+      {"lines that hold no key", replace(good + "trailing words\n", "[ch1_data]", "note\n[ch1_data]"), Sample(4)},
+      {"register and sample lines taken by position",
+       replace(replace(good, "Mb_data[610]", "Mb_data[611]"), "ch1_data[1]", "x[9]"), Sample(4)},
+      {"keys left out keep the caller's values",
+       without(without(without(without(good, "ch1 = 3 " + kSpeedGbk + " fb"), "waitrime_ms = 100"), "smplerate = 16"),
+               "scope_time = 0.062500"),
+       leftOut},
+      {"no register section: the registers stay", without(good, "[Mb_data]"), registersKept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphFile g = caller;
+    ASSERT_EQ(GraphFile_Parse(c.bytes, &g), GRAPHFILE_OK);
+    EXPECT_EQ(g, c.expected);
+  }
 }
 
 TEST_F(GraphFileTest, NamesAreGbkUnlessTheFileIsUtf8) {
@@ -224,6 +279,13 @@ TEST_F(GraphFileTest, NamesAreGbkUnlessTheFileIsUtf8) {
   odd.ch2Name = "x";
   ASSERT_EQ(GraphFile_Parse(GraphFile_Format(odd), &back), GRAPHFILE_OK);
   EXPECT_EQ(back.ch1Name, ten.substr(0, 27));  // 9 characters of 2 bytes in GBK
+
+  // The euro sign is one byte in GBK (0x80): the cut counts it as one and keeps the next whole.
+  const std::string euro = "\xE2\x82\xAC", zhong = "\xE4\xB8\xAD";
+  odd.ch1Name = euro;
+  for (int k = 0; k < 10; ++k) odd.ch1Name += zhong;
+  ASSERT_EQ(GraphFile_Parse(GraphFile_Format(odd), &back), GRAPHFILE_OK);
+  EXPECT_EQ(back.ch1Name, odd.ch1Name.substr(0, 3 + 9 * 3));
 }
 
 TEST_F(GraphFileTest, AFailedWriteLeavesTheOldFileWholeAndSaysWhy) {
@@ -256,6 +318,13 @@ TEST_F(GraphFileTest, AFailedWriteLeavesTheOldFileWholeAndSaysWhy) {
   GraphFile empty = Sample(0);
   EXPECT_EQ(GraphFile_Write(target.c_str(), empty), GRAPHFILE_BAD_CONTENT);
   EXPECT_EQ(ReadBytes(target), "the old file\n");
+}
+
+TEST_F(GraphFileTest, TheWriterReplacesTheFileWholeWhateverIsInTheWay) {
+  filefaults::ExpectSafeReplacement(dir, [](const std::string& file) -> std::string {
+    const int result = GraphFile_Write(file.c_str(), Sample(40));
+    return result == GRAPHFILE_OK ? "" : GraphFile_ErrorText(result, file.c_str());
+  }, GraphFile_Format(Sample(2)));
 }
 
 TEST_F(GraphFileTest, OnlyAPlainFileOfBoundedSizeIsRead) {

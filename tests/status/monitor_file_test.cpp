@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "monitor_fixture.h"
+#include "platform/text.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -143,22 +145,46 @@ TEST_F(MonitorFile, AFailedSaveIsToldAndLeavesTheOldFileWhole) {
   // A folder that does not exist.
   save(path("missing/new.qvmnt"));
 
-  // A character GBK cannot hold.
-  Monitor_AddRow(2000, "smile \xF0\x9F\x98\x80", "0-UInt16");  // refused: the table is full
-  DisplayPanel(MonitorDeletePanel);
-  hl::Enter(MonitorDeletePanel, MONDEL_ROW, 1);
-  hl::Press(MonitorDeletePanel, MONDEL_OK);
-  Monitor_AddRow(2000, "smile \xF0\x9F\x98\x80", "0-UInt16");
-  save(file);
-
   const auto m = messages();
-  ASSERT_EQ(m.size(), 4u) << ::testing::PrintToString(m);
+  ASSERT_EQ(m.size(), 2u) << ::testing::PrintToString(m);
   EXPECT_EQ(m[0], "错误|无法写入监控列表文件 " + file + "：File too large");
   EXPECT_EQ(m[1], "错误|无法写入监控列表文件 " + path("missing/new.qvmnt") + "：No such file or directory");
-  EXPECT_EQ(m[2].rfind("提示！|", 0), 0u) << m[2];  // the 201st row
-  EXPECT_EQ(m[3], "错误|第 200 行含有监控列表文件（GBK）无法保存的字符。未写入任何内容。");
   EXPECT_EQ(read(file), old);
   EXPECT_EQ(files(), std::vector<std::string>{"old.qvmnt"});
+}
+
+TEST_F(MonitorFile, TheSaveReplacesTheFileWholeWhateverIsInTheWay) {
+  for (int r = 0; r < 20; ++r) Monitor_AddRow(uint16_t(r), "name", "0-UInt16");
+  filefaults::ExpectSafeReplacement(dir, [&](const std::string& file) -> std::string {
+    const size_t before = messages().size();
+    save(file);
+    const auto m = messages();
+    if (m.size() != before + 1) return "no message";
+    return m.back() == "提示|保存成功!" ? "" : m.back();
+  }, "ModbusAddr = 5 Name = old DataType = 0-UInt16\nModbusAddr = 6 Name = old DataType = 0-UInt16\n");
+}
+
+// Every name comes back from a load and a save as it was: one-byte GBK characters that grow
+// threefold in UTF-8 (0x80, the euro sign), and characters GBK cannot hold, which keep the file
+// in UTF-8.
+TEST_F(MonitorFile, NamesComeBackUnchangedWhateverTheirCharacters) {
+  const std::string euros = "ModbusAddr = 1 Name = " + std::string(683, '\x80') + " DataType = 0-UInt16\n";
+  const std::string smile = "ModbusAddr = 2000 Name = smile \xF0\x9F\x98\x80 DataType = 0-UInt16\n";
+  for (const std::string& bytes : {euros, smile}) {
+    write(path("in.qvmnt"), bytes);
+    load(path("in.qvmnt"));
+    ASSERT_EQ(rows(), 1);
+    save(path("out.qvmnt"));
+    EXPECT_EQ(read(path("out.qvmnt")), bytes);
+    EXPECT_EQ(messages().back(), "提示|保存成功!");
+  }
+  // Names whose GBK bytes are also UTF-8 would read back as other characters: the file is UTF-8.
+  std::string name;
+  ASSERT_EQ(GbkToUtf8("\xC3\x80\xC3\x80", &name), 0);  // two characters, whose GBK reads as UTF-8 "ÀÀ"
+  MonitorReplaceRows({{7, name, "0-UInt16"}});
+  save(path("out.qvmnt"));
+  load(path("out.qvmnt"));
+  EXPECT_EQ(table(), (Rows{{7, name, "0-UInt16"}}));
 }
 
 TEST_F(MonitorFile, LoadTakesEachFormOfAGoodFile) {
