@@ -32,6 +32,10 @@ std::vector<std::string> parseLines;
 // rest counted.
 constexpr int kNamedSkips = 10;
 
+// What a console line quotes of a record's text: one line, and short.
+constexpr std::size_t kQuotedBytes = 40;
+std::string quoted(const std::string& text) { return "\"" + OneLineExcerpt(text, kQuotedBytes) + "\""; }
+
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -141,7 +145,7 @@ struct Parser {
     if (addr == "NULL" || addr == "null") {
       r->ModbusAddr = CO_ADDR_NONE;
     } else if (!CoScanDec(addr, &a)) {
-      *fault = "ModbusAddr \"" + addr + "\" is not a register number";
+      *fault = "ModbusAddr " + quoted(addr) + " is not a register number";
       return false;
     } else if (a == CO_ADDR_NONE) {
       r->ModbusAddr = CO_ADDR_NONE;
@@ -160,7 +164,7 @@ struct Parser {
     CanOpenObject o;
     std::string missing, fault, index;
     bool usable = text(e, "Index", &index, &missing);
-    if (usable && !CoScanHex(index, &o.Index)) fault = "Index \"" + index + "\" is not a hexadecimal number";
+    if (usable && !CoScanHex(index, &o.Index)) fault = "Index " + quoted(index) + " is not a hexadecimal number";
     usable = usable && fault.empty() && common(e, &o, &missing, &fault);
     if (!missing.empty()) {
       *stop = "line " + std::to_string(lineOf(e)) + ": an Object without " + missing;
@@ -176,7 +180,7 @@ struct Parser {
         int64_t v = 0;
         bool ok = text(s, "SubIndex", &subIndex, &subMissing);
         if (ok && (!CoScanDec(subIndex, &v) || v < 0))
-          subFault = "SubIndex \"" + subIndex + "\" is not a sub-index";
+          subFault = "SubIndex " + quoted(subIndex) + " is not a sub-index";
         ok = ok && subFault.empty() && common(s, &item, &subMissing, &subFault);
         if (!subMissing.empty()) {
           *stop = "line " + std::to_string(lineOf(s)) + ": a SubItem without " + subMissing;

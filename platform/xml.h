@@ -4,7 +4,8 @@
 // Behind it is pugixml, which reads the document type declaration without acting on it: no
 // entity is expanded from outside the file and no other file or address is ever opened. An
 // entity the document does not define stays in the text as it was written ("&name;").
-// Texts come out in UTF-8. A file in GBK (declared so, or not valid UTF-8), as the drive maker's
+// Only a regular file is read (a FIFO or a device in its place neither blocks nor fills the memory).
+// Texts come out in UTF-8, checked: a document holding anything else is refused. A file in GBK (declared so, or not valid UTF-8), as the drive maker's
 // Windows tools write them, is read as GBK; a file that is neither UTF-8 nor GBK is refused.
 // Element handles stay valid until their document is discarded; they need no discarding of
 // their own. A document is used by one thread at a time.
@@ -22,7 +23,7 @@ struct CVIXMLDocumentRec;
 using CVIXMLDocument = CVIXMLDocumentRec*;
 using CVIXMLElement = pugi::xml_node_struct*;
 
-constexpr int XML_ERR_FILE_NOT_FOUND = -1;  // missing or unreadable
+constexpr int XML_ERR_FILE_NOT_FOUND = -1;  // missing, unreadable, not a regular file, or over 64 MiB
 constexpr int XML_ERR_NOT_XML = -2;         // not well formed, or no root element
 constexpr int XML_ERR_NOT_FOUND = 1;        // no such child or attribute (not an error of the file)
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <pugixml.hpp>
 #include <set>
-#include <sys/stat.h>
 
 #include "platform/ui/internal.h"
+#include "platform/utility.h"
 
 namespace tvx::ui::detail {
 
@@ -335,15 +335,19 @@ class Reader {
   std::string* detail_;
 };
 
+// Far above any panel file; a bound on what a file in its place can make the program take in.
+constexpr std::size_t kMaxPanelFileBytes = 16 << 20;
+
 }  // namespace
 
 int readPanelFile(const std::string& path, int resourceNumber, LoadedPanel* out, std::string* detail) {
   Reader r(path, detail);
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  // Only a regular file of bounded size: a FIFO in its place must not stall the start-up.
+  std::string bytes;
+  if (ReadSmallRegularFile(path.c_str(), kMaxPanelFileBytes, &bytes) != 0)
     return r.fail(UIE_FILE_NOT_FOUND, "file", "cannot be found or is not a file");
   pugi::xml_document doc;
-  pugi::xml_parse_result res = doc.load_file(path.c_str());
+  pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size());
   if (!res)
     return r.fail(UIE_BAD_FILE_FORMAT, "offset " + std::to_string(res.offset),
                   std::string("not well formed (") + res.description() + ")");

@@ -1,9 +1,10 @@
 // Language files: texts of panels, controls and menus by their names in the panel file.
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 
 #include "platform/ui/internal.h"
+#include "platform/utility.h"
 
 using namespace tvx::ui;
 using namespace tvx::ui::detail;
@@ -11,6 +12,8 @@ using namespace tvx::ui::detail;
 namespace {
 
 using Texts = std::map<std::string, std::string>;
+
+constexpr std::size_t kMaxLanguageFileBytes = 4 << 20;
 
 std::string trim(const std::string& s) {
   auto b = s.find_first_not_of(" \t\r");
@@ -25,8 +28,10 @@ int readTexts(const char* file, Texts* out) {
     std::string dir = GetProgramDirectory();
     if (!dir.empty()) path = dir + "/" + path;
   }
-  std::ifstream in(path);
-  if (!in) return UIE_FILE_NOT_FOUND;
+  // Only a regular file of bounded size: a FIFO in its place must not stall the start-up.
+  std::string content;
+  if (ReadSmallRegularFile(path.c_str(), kMaxLanguageFileBytes, &content) != 0) return UIE_FILE_NOT_FOUND;
+  std::istringstream in(content);
   std::string line;
   while (std::getline(in, line)) {
     std::string t = trim(line);

@@ -6,12 +6,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string_view>
 #include <pugixml.hpp>
 
 #include "platform/text.h"
+#include "platform/utility.h"
 
 struct CVIXMLDocumentRec {
   std::string bytes;
@@ -19,6 +19,10 @@ struct CVIXMLDocumentRec {
 };
 
 namespace {
+
+// The largest document read: far above any dictionary, and a bound on what a file in its place
+// can make the program take into memory.
+constexpr std::size_t kMaxFileBytes = 64 << 20;
 
 int lineAt(const std::string& bytes, std::ptrdiff_t offset) {
   if (offset < 0 || offset > static_cast<std::ptrdiff_t>(bytes.size())) return 0;
@@ -46,7 +50,10 @@ bool startsWith(const std::string& bytes, std::string_view start) { return bytes
 // The encoding named by the XML declaration, in lower case; "" when there is none.
 std::string declaredEncoding(const std::string& bytes) {
   const size_t open = startsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
-  if (bytes.compare(open, 5, "<?xml") != 0) return "";
+  // "<?xml" and a blank: "<?xmlX ...?>" is no declaration, and names no encoding.
+  if (bytes.compare(open, 5, "<?xml") != 0 || bytes.size() <= open + 5 ||
+      std::strchr(" \t\r\n", bytes[open + 5]) == nullptr || bytes[open + 5] == '\0')
+    return "";
   const size_t close = bytes.find("?>", open);
   size_t at = bytes.find("encoding", open);
   if (close == std::string::npos || at == std::string::npos || at > close) return "";
@@ -90,26 +97,27 @@ Text decodeToUtf8(std::string* bytes, std::string* where) {
   return Text::Refused;
 }
 
+// The first node whose name, text or attributes are not valid UTF-8 (null when there is none):
+// pugixml passes bytes through as they stand and writes character references as given, so a
+// text it hands over is checked here.
+pugi::xml_node firstNodeNotUtf8(const pugi::xml_document& document) {
+  pugi::xml_node bad;
+  forEachDescendant(document, [&](pugi::xml_node node) {
+    if (bad) return;
+    bool ok = IsValidUtf8(node.name()) && IsValidUtf8(node.value());
+    for (pugi::xml_attribute a : node.attributes()) ok = ok && IsValidUtf8(a.name()) && IsValidUtf8(a.value());
+    if (!ok) bad = node;
+  });
+  return bad;
+}
+
 }  // namespace
 
 int CVIXMLLoadDocument(const char* fileName, CVIXMLDocument* document, std::string* where) {
   *document = nullptr;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    if (where) *where = std::strerror(errno);
-    return XML_ERR_FILE_NOT_FOUND;
-  }
   auto doc = std::make_unique<CVIXMLDocumentRec>();
-  // In one piece: a character-by-character read costs more than the parse.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size > 0) {
-    doc->bytes.resize(static_cast<size_t>(size));
-    in.read(doc->bytes.data(), size);
-  }
-  if (size < 0 || in.bad() || in.gcount() != std::max<std::streamoff>(size, 0)) {
-    if (where) *where = "the file could not be read";
+  if (const int rc = ReadSmallRegularFile(fileName, kMaxFileBytes, &doc->bytes); rc != 0) {
+    if (where) *where = GetGeneralErrorString(rc);
     return XML_ERR_FILE_NOT_FOUND;
   }
   const Text text = decodeToUtf8(&doc->bytes, where);
@@ -121,6 +129,10 @@ int CVIXMLLoadDocument(const char* fileName, CVIXMLDocument* document, std::stri
       *where = result ? "no root element"
                       : "line " + std::to_string(lineAt(doc->bytes, result.offset)) + ": " + result.description();
     }
+    return XML_ERR_NOT_XML;
+  }
+  if (pugi::xml_node bad = firstNodeNotUtf8(doc->document)) {
+    if (where) *where = "line " + std::to_string(lineAt(doc->bytes, bad.offset_debug())) + ": text that is not UTF-8";
     return XML_ERR_NOT_XML;
   }
   *document = doc.release();

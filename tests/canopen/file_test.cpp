@@ -1,6 +1,7 @@
 // The dictionary file: the sample that ships with the program, the device chosen for a model
 // code, and files that are broken in the ways a hand-edited dictionary gets broken.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -319,6 +320,66 @@ TEST_F(DictionaryFile, BrokenFilesAreReported) {
     EXPECT_EQ(objects.size(), c.objects);
     EXPECT_NE(allLines().find(c.line), std::string::npos) << allLines();
   }
+}
+
+// Whatever is in the dictionary's place, the reader neither blocks nor takes it for a file.
+TEST_F(DictionaryFile, WhatIsNotAFileIsReportedAndNothingBlocks) {
+  fs::create_directory(path);
+  EXPECT_EQ(parse(), -1);
+  EXPECT_NE(allLines().find("cannot be opened: Not a regular file"), std::string::npos) << allLines();
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(parse(), -1);
+  EXPECT_NE(allLines().find("cannot be opened: Not a regular file"), std::string::npos) << allLines();
+  EXPECT_TRUE(objects.empty());
+}
+
+// Every name handed on is UTF-8, or the file is refused: bytes of another encoding behind a
+// malformed declaration, and character references to code points UTF-8 has no form for.
+TEST_F(DictionaryFile, TextThatIsNotUtf8IsNeverHandedOn) {
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"Latin-1 behind a malformed declaration",
+       "<?xmlX encoding=\"latin1\"?>\n<D>" + object("1", "caf\xE9", "1") + "</D>"},
+      {"a surrogate by reference", "<D>" + object("1", "a&#xD800;b", "1") + "</D>"},
+      {"a code point past U+10FFFF by reference", "<D>" + object("1", "a&#x110000;b", "1") + "</D>"},
+      {"an attribute of Latin-1 bytes in a declared UTF-8 file",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><Device Driver_ID=\"\xE9\">" + object("1", "a", "1") +
+           "</Device></D>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.text);
+    const int result = parse();
+    for (const CanOpenObject& o : objects) EXPECT_TRUE(IsValidUtf8(o.Name)) << o.Name;
+    if (result == 0) {
+      EXPECT_EQ(objects.size(), 1u);
+    } else {
+      EXPECT_TRUE(objects.empty()) << allLines();
+    }
+  }
+  write("<D>" + object("1", "a&#xD800;b", "1") + "</D>");
+  EXPECT_EQ(parse(), -1);
+  EXPECT_NE(allLines().find("line 1: text that is not UTF-8"), std::string::npos) << allLines();
+}
+
+// A record left out is quoted in one short line, whatever its text holds.
+TEST_F(DictionaryFile, ALeftOutRecordIsQuotedInOneShortLine) {
+  std::string multiLine;
+  for (int k = 0; k < 20; ++k) multiLine += "x\n";
+  write("<D>" + object("1", "a", multiLine) + object("2", "b", std::string(100000, '9') + "z") +
+        object("zz\r\nzz", "c", "1") + "</D>");
+  ASSERT_EQ(parse(), 0);
+  ASSERT_EQ(lines.size(), 4u) << allLines();
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(lines[k].find_first_of("\r\n"), std::string::npos) << lines[k];
+    EXPECT_LT(lines[k].size(), path.size() + 150) << lines[k];
+  }
+  EXPECT_NE(lines[0].find("ModbusAddr \"x x x "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("...\" is not a register number"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("Index \"zz zz\" is not"), std::string::npos) << lines[2];
 }
 
 // The document type may declare entities that name other files; none of them is ever read.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -248,6 +250,42 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeReadIsToldAndNeverWrittenOver) {
   struct stat st {};
   ASSERT_EQ(::stat((dir / "Torvexa.ini").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the unread file was replaced";
+}
+
+// A folder or a FIFO where the dictionary or the settings file should be: the program starts to
+// a window that can be used, and says what it could not read.
+TEST_F(ProgramTest, ADictionaryOrSettingsFileThatIsNoFileStillStartsAUsableWindow) {
+  const struct {
+    const char* name;
+    bool fifo;
+    const char* console;  // a console line that must be there, "" for none
+  } cases[] = {
+      {"CanOpenObject.XML", false, "CanOpenObject.XML cannot be opened: Not a regular file"},
+      {"CanOpenObject.XML", true, "CanOpenObject.XML cannot be opened: Not a regular file"},
+      {"Torvexa.ini", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.fifo ? " as a FIFO" : " as a folder"));
+    const fs::path file = dir / c.name;
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(file);
+    }
+    Program program;
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    const auto lines = hl::TextBoxLines(MainPanel, MAIN_CONSOLE);
+    if (*c.console) {
+      EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(c.console) != std::string::npos; }),
+                lines.end())
+          << ::testing::PrintToString(lines);
+    }
+    EXPECT_EQ(showConnectDialog(), 0);
+    EXPECT_TRUE(shown(ConnectPanel));
+    program.close();
+    fs::remove(file);
+  }
 }
 
 }  // namespace
