@@ -190,24 +190,24 @@ void parse(IniSettings& ini, std::string_view content)
 
 std::string render(const IniSettings& ini)
 {
+    std::vector<const Line*> lines;
+    for (const Line& l : ini.preamble) lines.push_back(&l);
+    for (const Section& s : ini.sections) {
+        lines.push_back(&s.header);
+        for (const Line& l : s.lines) lines.push_back(&l);
+    }
     std::string out;
     if (ini.byteOrderMark) out += "\xEF\xBB\xBF";
-    bool lastCrlf = false;
-    auto emit = [&](const Line& l) {
-        out += l.text;
-        out += l.crlf ? "\r\n" : "\n";
-        lastCrlf = l.crlf;
-    };
-    for (const Line& l : ini.preamble) emit(l);
-    for (const Section& s : ini.sections) {
-        emit(s.header);
-        for (const Line& l : s.lines) emit(l);
-    }
-    if (!ini.finalNewline && !out.empty()) {
-        // Only the line end this function added goes: a last line that itself ends in a lone CR
-        // keeps it.
-        out.pop_back();
-        if (lastCrlf) out.pop_back();
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const Line& l = *lines[k];
+        const bool lastWithoutEnd = k + 1 == lines.size() && !ini.finalNewline;
+        // A lone CR that ended the file's last line would, with an LF after it, be read as part of
+        // the line end and vanish from the value: such an item is written quoted.
+        if (!lastWithoutEnd && !l.crlf && l.isItem && !l.text.empty() && l.text.back() == '\r')
+            out += l.name + " = " + encodeValue(l.value);
+        else
+            out += l.text;
+        if (!lastWithoutEnd) out += l.crlf ? "\r\n" : "\n";
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "platform/ini.h"
+#include "tests/support/file_faults.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -108,6 +109,36 @@ TEST_F(IniTest, UnchangedFileIsWrittenBackByteForByte)
         load(content);
         EXPECT_EQ(save(), content);
     }
+}
+
+// A value that ends in a lone CR at the end of the file keeps it once a line comes after it.
+TEST_F(IniTest, AValueEndingInALoneCrSurvivesALineAddedAfterIt)
+{
+    const std::pair<const char*, const char*> cases[] = {{"[A]\nx = 1\r", "1\r"}, {"[A]\r\nx = 1\r\r", "1\r\r"}};
+    for (const auto& [content, expected] : cases) {
+        load(content);
+        ASSERT_EQ(Ini_PutInt(ini, "B", "y", 2), 0);
+        const std::string written = save();
+        IniSettings* again = Ini_New(0);
+        ASSERT_EQ(Ini_ReadFromFile(again, path("out.ini").c_str()), 0);
+        const char* value = nullptr;
+        EXPECT_EQ(Ini_GetPointerToString(again, "A", "x", &value), 1);
+        EXPECT_STREQ(value, expected) << written;
+        int y = 0;
+        EXPECT_EQ(Ini_GetInt(again, "B", "y", &y), 1);
+        Ini_Dispose(again);
+    }
+}
+
+TEST_F(IniTest, WriteReplacesTheFileWholeWhateverIsInTheWay)
+{
+    load(settingsFile);
+    ASSERT_EQ(Ini_PutString(ini, "Big", "value", std::string(200, 'x').c_str()), 0);
+    fs::remove(path("in.ini"));
+    filefaults::ExpectSafeReplacement(dir, [&](const std::string& file) -> std::string {
+        const int result = Ini_WriteToFile(ini, file.c_str());
+        return result == 0 ? "" : Ini_ErrorString(result);
+    }, settingsFile, false);
 }
 
 TEST_F(IniTest, SectionsAndItemsKeepFileOrder)
