@@ -1,6 +1,7 @@
 // The CANopen dictionary file: from any bytes the reader keeps only records that the tree, the
 // read and the release can use as they stand: counts that match the records, names that end
-// inside their buffer and are whole UTF-8, known types and flags, registers inside the image.
+// inside their buffer and are whole UTF-8, known types and flags, registers inside the image; and
+// it tells what it left out in single lines of bounded length.
 #include <cstring>
 #include <string>
 
@@ -41,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CanOpenXmlFile = path.c_str();
   // The simulated drive's model, so that the sample's own device is the one matched.
   PABUF[REG_DRIVER_ID].value = 0x12;
+
+  // What the engineer is told quotes the file in single, bounded lines of UTF-8.
+  std::vector<CanOpenObject> objects;
+  std::vector<std::string> lines;
+  CoParseFile(0x12, &objects, &lines);
+  for (const std::string& line : lines) {
+    if (!IsValidUtf8(line)) fuzz::Fail("a console line is not UTF-8");
+    if (line.find_first_of("\r\n") != std::string::npos) fuzz::Fail("a console line spreads over several");
+    if (line.size() > path.size() + 400) fuzz::Fail("a console line quotes too much");
+  }
 
   int result = CanOpen_XMLFileParse(nullptr);
   if (result != 0 && result != -1) fuzz::Fail("a result other than 0 and -1");

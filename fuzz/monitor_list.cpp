@@ -18,12 +18,6 @@ bool sameRows(const std::vector<MonitorListRow>& a, const std::vector<MonitorLis
   return true;
 }
 
-bool isAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,26 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (rows.size() > size_t(MONITOR_MAX_ROWS)) fuzz::Fail("more rows than the table holds");
-  bool holdsCr = false;
   for (const MonitorListRow& row : rows) {
     if (row.name.empty() || row.type.empty()) fuzz::Fail("a row without a name or a type");
-    holdsCr = holdsCr || row.name.find('\r') != std::string::npos || row.type.find('\r') != std::string::npos;
+    if (!IsValidUtf8(row.name) || !IsValidUtf8(row.type)) fuzz::Fail("a text handed on is not UTF-8");
   }
   std::string written;
   int badRow = 0;
-  // Texts that GBK cannot hold (from a UTF-8 file), or lines that the longer first word makes too
-  // long, are refused by the save; everything else must be written.
-  if (MonitorListFormat(rows, &written, &badRow) != MONLIST_OK) {
+  // Only a line that the longer first word ("ModbusAddr") makes too long is refused by the save;
+  // everything else must be written, whatever its characters.
+  if (const MonitorListProblem problem = MonitorListFormat(rows, &written, &badRow); problem != MONLIST_OK) {
+    if (problem != MONLIST_LINE_TOO_LONG) fuzz::Fail("a save of rows that were read is refused");
     if (badRow < 1 || badRow > int(rows.size())) fuzz::Fail("a refused save names no row");
     return 0;
   }
-  // GBK bytes that happen to form valid UTF-8 are read as UTF-8: the one ambiguity of the format.
-  if (!isAscii(written) && IsValidUtf8(written)) return 0;
   std::vector<MonitorListRow> again;
   if (MonitorListParse(written, &again, &badLine) != MONLIST_OK) fuzz::Fail("a written file cannot be read");
-  // A lone CR inside a text is written as a blank, like a line break, which may move where the
-  // name ends; the file written then is the one that is kept.
-  if (!holdsCr && !sameRows(again, rows)) fuzz::Fail("the rows do not come back from the written file");
+  if (!sameRows(again, rows)) fuzz::Fail("the rows do not come back from the written file");
   std::string rewritten;
   if (MonitorListFormat(again, &rewritten, &badRow) != MONLIST_OK || rewritten != written)
     fuzz::Fail("a written file read and written again changes");

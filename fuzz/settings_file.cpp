@@ -1,7 +1,10 @@
 // The settings file: any bytes are read without harm, and a file that was read is written back
-// byte for byte; a value put into it reads back after a write and a read.
+// byte for byte; a value put into it reads back after a write and a read, and so does every value
+// the file held.
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/ini.h"
@@ -13,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool holdsNul = std::memchr(data, 0, size) != nullptr;
   if (Ini_ReadFromFile(ini, in.c_str()) == 0) {
     // Every name the reader offers leads to its item.
+    std::vector<std::tuple<std::string, std::string, std::string>> values;
     for (int s = 1; s <= Ini_NumberOfSections(ini); ++s) {
       const char* section = nullptr;
       if (Ini_NthSectionName(ini, s, &section) != 1) fuzz::Fail("a counted section has no name");
@@ -26,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           fuzz::Fail("a named item cannot be read");
         int value = 0;
         Ini_GetInt(ini, sectionName.c_str(), item, &value);
+        const char* text = nullptr;
+        if (!holdsNul && Ini_GetPointerToString(ini, sectionName.c_str(), item, &text) == 1)
+          values.emplace_back(sectionName, item, text);
       }
     }
     if (Ini_WriteToFile(ini, out.c_str()) != 0) fuzz::Fail("a file that was read cannot be written");
@@ -39,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Ini_ReadFromFile(again, out.c_str()) != 0 || Ini_GetInt(again, "Fuzz Section", "Fuzz Item", &value) != 1 ||
         value != 123456)
       fuzz::Fail("a value put does not read back");
+    for (const auto& [section, item, text] : values) {
+      const char* now = nullptr;
+      if (section == "Fuzz Section" && item == "Fuzz Item") continue;
+      if (Ini_GetPointerToString(again, section.c_str(), item.c_str(), &now) != 1 || text != now)
+        fuzz::Fail("a value of the file changed when another was put");
+    }
     Ini_Dispose(again);
   }
   Ini_Dispose(ini);
