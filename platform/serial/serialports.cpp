@@ -1,6 +1,9 @@
 #include "platform/serialports.h"
 #include "platform/utility.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +64,10 @@ void saveAssignments() {
   fs::create_directories(file.parent_path(), ec);
   std::string text;
   for (auto& [path, number] : assigned) text += std::to_string(number) + ' ' + path + '\n';
+  // The state file is the program's own: something other than a file in its place (a FIFO, a
+  // link to a device), which the replacement leaves alone, is removed to make room for it.
+  struct stat st;
+  if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) ::unlink(file.c_str());
   ReplaceFileContents(file.c_str(), text);  // whole or not at all; a failure keeps the numbers in memory only
 }
 
