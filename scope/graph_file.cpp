@@ -45,7 +45,7 @@ void NamesForFile(const GraphFile& graph, std::string* name1, std::string* name2
     gbk1.resize(GbkFitLength(gbk1, GRAPH_MAX_NAME));
     gbk2.resize(GbkFitLength(gbk2, GRAPH_MAX_NAME));
     // The rest of the file is ASCII: it reads as UTF-8 exactly when both names do.
-    if (!GbkReadsAsUtf8(gbk1 + gbk2)) {
+    if (!GbkReadsAsUtf8(gbk1 + "\n" + gbk2)) {
       *name1 = std::move(gbk1);
       *name2 = std::move(gbk2);
       return;

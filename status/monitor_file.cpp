@@ -177,7 +177,7 @@ MonitorListProblem MonitorListFormat(const std::vector<MonitorListRow>& rows, st
   bool gbk = true;
   for (size_t k = 0; gbk && k < lines.size(); ++k) {
     gbk = Utf8ToGbk(lines[k], &gbkLines[k]) == 0;
-    gbkAll += gbkLines[k];
+    gbkAll += gbkLines[k] + '\n';
   }
   if (gbk && !GbkReadsAsUtf8(gbkAll)) lines.swap(gbkLines);
   std::string out;
