@@ -116,10 +116,19 @@ TEST_F(GraphFileTest, AStepTestsFileCarriesItsMarkAndReadsBackAsAStepTest) {
   ASSERT_EQ(GraphFile_Parse(text, &back), GRAPHFILE_OK);
   EXPECT_TRUE(back.stepTest);
   EXPECT_EQ(back, g);
-  for (const char* mark : {"steptest = 2\n", "steptest = yes\n", "steptest = 1 0\n", "steptest = 1\nsteptest = 1\n"}) {
+  // The mark reads as every other key: its value is the third word, a repeat is skipped, and a
+  // value outside 0 and 1 refuses the file.
+  for (const char* mark : {"steptest = 2\n", "steptest = yes\n"}) {
     std::string bad = text;
     bad.replace(bad.find("steptest = 1\n"), 13, mark);
     EXPECT_EQ(GraphFile_Parse(bad, &back), GRAPHFILE_BAD_FORMAT) << mark;
+  }
+  for (const char* mark : {"steptest = 1 0\n", "steptest = 1\nsteptest = 0\n"}) {
+    std::string taken = text;
+    taken.replace(taken.find("steptest = 1\n"), 13, mark);
+    back = GraphFile{};
+    ASSERT_EQ(GraphFile_Parse(taken, &back), GRAPHFILE_OK) << mark;
+    EXPECT_TRUE(back.stepTest) << mark;
   }
 }
 
