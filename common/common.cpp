@@ -1,5 +1,6 @@
 #include "common/common.h"
 
+#include <mutex>
 #include <string>
 
 #include "Torvexa.h"
@@ -10,23 +11,36 @@ std::atomic<int> BusBusy{0};
 
 namespace {
 
+// Keeps the status line equal to the console's newest result line when two threads report at
+// once.
+std::mutex resultLineOrder;
+
+// A result line goes into the console and into the status line: a panel opened over the
+// console never covers the status bar. Trace lines are the console's alone; they would bury
+// the result a person is looking for.
+void resultLine(const char* line) {
+  std::lock_guard<std::mutex> order(resultLineOrder);
+  InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, line);
+  SetCtrlVal(MainPanel, MAIN_STATUS_LINE, line);
+}
+
 // Built in a string rather than a fixed line buffer: the text of a long frame (up to 399 bytes,
 // three characters each) would not fit one.
-void stampedLine(const char* format, const char* text) {
+std::string stamped(const char* format, const char* text) {
   double now = 0;
   GetCurrentDateTime(&now);
   char stamp[64] = "";
   FormatDateTimeString(now, format, stamp, sizeof stamp);
-  std::string line = stamp;
-  line += text;
-  InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, line.c_str());
+  return stamp + std::string(text);
 }
 
 }  // namespace
 
-void ConsoleLine(const char* text) { InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, text); }
-void ConsoleResultLine(const char* text) { stampedLine(TIME_PREFIX_FMT, text); }
-void ConsoleTraceLine(const char* text) { stampedLine(TRACE_PREFIX_FMT, text); }
+void ConsoleLine(const char* text) { resultLine(text); }
+void ConsoleResultLine(const char* text) { resultLine(stamped(TIME_PREFIX_FMT, text).c_str()); }
+void ConsoleTraceLine(const char* text) {
+  InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, stamped(TRACE_PREFIX_FMT, text).c_str());
+}
 
 int WaitBusFree(const char* timeoutLine, double delay) {
   for (int delays = 0;; ++delays) {

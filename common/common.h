@@ -24,9 +24,11 @@ extern int ComSetupPage;  // the connection dialog's serial page, whose toggle f
 // Time stamp of a frame-trace line.
 #define TRACE_PREFIX_FMT "(%H:%M:%S.%f) "
 
-void ConsoleLine(const char* text);         // the text as it is
-void ConsoleResultLine(const char* text);   // TIME_PREFIX_FMT's stamp, then the text
-void ConsoleTraceLine(const char* text);    // TRACE_PREFIX_FMT's stamp, then the text
+// Result lines (a result, a warning, an error) also show in the main window's status line,
+// which panels never cover, until the next one; frame-trace lines go to the console only.
+void ConsoleLine(const char* text);         // a result line: the text as it is
+void ConsoleResultLine(const char* text);   // a result line: TIME_PREFIX_FMT's stamp, then the text
+void ConsoleTraceLine(const char* text);    // a trace line: TRACE_PREFIX_FMT's stamp, then the text
 
 // --- The bus-busy claim -----------------------------------------------------------------------
 // 1 while a user-interface operation runs a request sequence. The request functions do not look

@@ -152,6 +152,7 @@ constexpr int ATTR_HEADER_HEIGHT = 30028;     // tables: height of the column ti
 constexpr int ATTR_ACTIVE = 30029;            // read-only on a panel: 1 while a modal pop-up shows it
 constexpr int ATTR_PAGE_COUNT = 30030;        // tab controls, read-only
 constexpr int ATTR_ACTIVE_PAGE = 30031;       // tab controls
+constexpr int ATTR_CHILD_AREA_BOTTOM_MARGIN = 30032;  // panels: the band along the bottom that child panels keep clear of
 constexpr int ATTR_ITEM_NAME = ATTR_LABEL_TEXT;
 
 // ---------------------------------------------------------------------------------------------

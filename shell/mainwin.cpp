@@ -2,6 +2,7 @@
 // console's clear buttons, and the link-state poll that dims the drive-command buttons.
 #include "shell/mainwin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -27,6 +28,10 @@ constexpr int kStatusBarHeight = 32;
 constexpr int kStatusBarFromBottom = 30;         // the bar overhangs the bottom edge by 2
 constexpr int kStatusItemFromBottom = 25;
 constexpr int kStatusItemLeft = 100;
+constexpr int kStatusItemWidth = 420;
+// The status line follows the link item and runs to the window's right edge.
+constexpr int kStatusLineLeft = kStatusItemLeft + kStatusItemWidth + 16;
+constexpr int kStatusLineRightMargin = 8;
 constexpr int kConsoleFromBottom = kStatusBarFromBottom + kConsoleHeight;
 constexpr int kRuleFromBottom = kConsoleFromBottom + 5;
 constexpr int kHeaderFromBottom = kConsoleFromBottom + 30;
@@ -41,8 +46,11 @@ void place(int control, int left, int top) {
 constexpr int kDriveCommandButtons[] = {PARA_READ,         PARA_SAVE_EEPROM,   PARA_FACTORY_RESET,
                                         PARA_CLR_ENC_ERR,  PARA_CLR_MULTITURN, PARA_SOFT_RESET};
 
+// A person clearing the messages clears the status line's copy of the newest one too.
 int clearConsole(int event) {
-  if (event == EVENT_COMMIT) ResetTextBox(MainPanel, MAIN_CONSOLE, "");
+  if (event != EVENT_COMMIT) return 0;
+  ResetTextBox(MainPanel, MAIN_CONSOLE, "");
+  SetCtrlVal(MainPanel, MAIN_STATUS_LINE, "");
   return 0;
 }
 
@@ -58,14 +66,20 @@ void RefreshPanel() {
   SetCtrlAttribute(MainPanel, MAIN_CONSOLE_RULE, ATTR_WIDTH, width);
   SetCtrlAttribute(MainPanel, MAIN_STATUS_BAR, ATTR_HEIGHT, kStatusBarHeight);
   SetCtrlAttribute(MainPanel, MAIN_STATUS_BAR, ATTR_WIDTH, width);
+  SetCtrlAttribute(MainPanel, MAIN_STATUS_LINE, ATTR_WIDTH,
+                   std::max(1, width - kStatusLineLeft - kStatusLineRightMargin));
 
   ConsoleLeft = 0;
   StatusTop = height - kStatusBarFromBottom;
   place(MAIN_STATUS_BAR, ConsoleLeft, StatusTop);
   place(MAIN_STATUS_ITEM, kStatusItemLeft, height - kStatusItemFromBottom);
+  place(MAIN_STATUS_LINE, kStatusLineLeft, height - kStatusItemFromBottom);
   place(MAIN_CONSOLE, ConsoleLeft, height - kConsoleFromBottom);
   place(MAIN_CONSOLE_RULE, ConsoleLeft, height - kRuleFromBottom);
   place(MAIN_CONSOLE_HEADER, ConsoleLeft, height - kHeaderFromBottom);
+  // The feature panels open inside the window above the status bar, so the newest result
+  // stays readable whatever panel is open.
+  SetPanelAttribute(MainPanel, ATTR_CHILD_AREA_BOTTOM_MARGIN, height - StatusTop);
 }
 
 // The status bar's item: the link at a glance. The port with its device, the baud rate, and
@@ -130,7 +144,7 @@ int SubFucCB(int panel, int control, int event, void*, int, int) {
         break;
       case MAIN_TB_CANOPEN:
         DisplayPanel(CanOpenPanel);
-        if (ReadAllCanOpenReg() == 0) InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, ALL_READ_TEXT);
+        if (ReadAllCanOpenReg() == 0) ConsoleLine(ALL_READ_TEXT);
         CanOpenRegShowToTree();
         break;
       case MAIN_TB_MONITOR:

@@ -5,7 +5,9 @@
 // --- Layout, toolbar and console ---------------------------------------------------------------
 // Places the console, its rule and header and the status bar for the main window's current
 // size: the status bar along the bottom, the 400-high console directly above it, all as wide as
-// the window. Called once at start-up and whenever the window is resized.
+// the window; the status bar's link item and, after it, the status line with the newest result.
+// Child panels keep clear of the status bar. Called once at start-up and whenever the window is
+// resized.
 void RefreshPanel();
 // Shows the link's port, baud rate and state in the status bar's item.
 void ShowLinkState();

@@ -162,7 +162,7 @@ void applyLanguageSection() {
 int ReadSysLangID() {
   int id = 0;
   if (!installLanguage(&id)) {
-    InsertTextBoxLineAnsi(MainPanel, MAIN_CONSOLE, 0, GetGeneralErrorStringAnsi(UTIL_ERR_BAD_ARGUMENT));
+    ConsoleLine(GetGeneralErrorStringAnsi(UTIL_ERR_BAD_ARGUMENT));
     return LANGID_EN;
   }
   return id;

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -126,6 +127,7 @@ struct PanelView {
   // What was last applied, so that the window's own resize and move events can tell a
   // person's change from ours.
   int width = 0, height = 0, left = 0, top = 0;
+  QRect area;   // a child panel's: the part of its parent it was fitted into
   bool visible = false;
   bool dimmed = false;
   bool popup = false;
@@ -146,6 +148,11 @@ class Screen {
   void drawControl(int panel, int control);
   void drawMenuBar(int menuBar);
   int menuBarHeight(const PanelView& pv) const;
+  // The part of its parent's canvas a child panel is kept inside: all of it but the band the
+  // parent keeps clear along its bottom.
+  QRect childArea(const PanelView& child);
+  // Fits the shown child panels of `parent` into its child area again (it has changed).
+  void fitChildren(int parent);
   bool applying() const { return applying_ > 0; }
   // Whether a window of its own is to be shown, hidden, dimmed or undimmed: the drawn window
   // differs from the model in those.

@@ -3,6 +3,12 @@
 // parent's canvas in a frame of its own (title bar, close box), above the parent's controls,
 // moved within the parent and clipped by it; tab pages live in their tab control, and a panel
 // shown with InstallPopup is application-modal. Menu bars sit at the top of their panel.
+//
+// A child panel's frame is kept inside its parent's child area (the canvas less the band the
+// parent keeps clear along its bottom): a panel larger than the room it has there scrolls inside
+// its frame, so that its close box and every one of its controls can be reached.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,7 +23,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 
 #include "platform/qtview/internal.h"
@@ -35,6 +44,7 @@ struct PanelState {
   int minWidth = 1, minHeight = 1;
   bool visible = false, dimmed = false, sizable = true, titleBar = true, popup = false, floating = false;
   int menuBar = 0;
+  int childAreaBottomMargin = 0;
 };
 
 bool readPanelState(int handle, PanelState* out) {
@@ -56,11 +66,20 @@ bool readPanelState(int handle, PanelState* out) {
     auto f = p.otherAttributes.find(ATTR_FLOATING);
     out->floating = f != p.otherAttributes.end() && f->second.number != 0;
     out->menuBar = p.menuBar;
+    auto margin = p.otherAttributes.find(ATTR_CHILD_AREA_BOTTOM_MARGIN);
+    out->childAreaBottomMargin = margin != p.otherAttributes.end() ? std::max(0, int(margin->second.number)) : 0;
   });
 }
 
 // The panel window that owns a widget: the nearest one above it.
 QWidget* owningPanelWindow(QWidget* w);
+
+// A person closing a panel's window or frame: the program decides, its panel callback hides the
+// panel or ends the program.
+void refuseClose(QCloseEvent* e, int panel) {
+  e->ignore();
+  Later([panel] { ui::UserPanelEvent(panel, EVENT_CLOSE); });
+}
 
 class PanelWindow : public QWidget {
  public:
@@ -112,6 +131,9 @@ class PanelWindow : public QWidget {
     const qsizetype n = stops.size();
     const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
     stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A child panel larger than its frame scrolls to the control the key went to.
+    if (parentWidget())
+      if (auto* scroll = qobject_cast<QScrollArea*>(parentWidget()->parentWidget())) scroll->ensureWidgetVisible(stops[to]);
     return true;
   }
 
@@ -134,12 +156,7 @@ class PanelWindow : public QWidget {
     QWidget::keyPressEvent(e);
   }
 
-  void closeEvent(QCloseEvent* e) override {
-    // The program decides: its panel callback hides the panel or ends the program.
-    e->ignore();
-    const int h = handle_;
-    Later([h] { ui::UserPanelEvent(h, EVENT_CLOSE); });
-  }
+  void closeEvent(QCloseEvent* e) override { refuseClose(e, handle_); }
 
   void resizeEvent(QResizeEvent* e) override {
     const int bar = menuBar && !menuBar->isHidden() ? menuBar->sizeHint().height() : 0;
@@ -147,7 +164,9 @@ class PanelWindow : public QWidget {
     if (canvas) canvas->setGeometry(0, bar, width(), std::max(1, height() - bar));
     if (veil_ && canvas) veil_->setGeometry(canvas->geometry());
     QtView* view = Current();
-    if (!view || view->screen().applying()) return;
+    if (!view) return;
+    view->screen().fitChildren(handle_);
+    if (view->screen().applying()) return;
     PanelView* pv = view->screen().find(handle_);
     const int w = width(), h = std::max(1, height() - bar);
     if (!pv || (pv->width == w && pv->height == h)) return;
@@ -196,8 +215,9 @@ QWidget* owningPanelWindow(QWidget* w) {
 }
 
 // The frame of a child panel: a sub-window of its parent's canvas with a title bar and a close
-// box. Its content is the panel's PanelWindow, whose close handling the close box reaches. The
-// panel's position is that of its canvas in the parent's canvas; the frame lies around it.
+// box. Its content is the panel's PanelWindow in a scroll area; the close box reaches the
+// panel's close handling. The panel's position is that of its canvas in the parent's canvas
+// (the frame lies around it) when the panel is not scrolled.
 class ChildFrame : public QMdiSubWindow {
  public:
   // The style draws a title bar's close box only for a window with a system menu; the menu
@@ -213,11 +233,20 @@ class ChildFrame : public QMdiSubWindow {
     blank.fill(Qt::transparent);
     setWindowIcon(QIcon(blank));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The panel keeps its own size; the frame shows as much of it as there is room for.
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);   // Tab goes round the panel's controls, not its frame
+    setWidget(scroll_);
     // The panel a person works in comes to the front.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
       if (now && isAncestorOf(now)) raise();
     });
   }
+
+  void setPanel(QWidget* panel) { scroll_->setWidget(panel); }
+  QScrollArea* scrollArea() const { return scroll_; }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -225,13 +254,17 @@ class ChildFrame : public QMdiSubWindow {
     QMdiSubWindow::mousePressEvent(e);
   }
 
+  void closeEvent(QCloseEvent* e) override { refuseClose(e, handle_); }
+
   void moveEvent(QMoveEvent* e) override {
     QMdiSubWindow::moveEvent(e);
     QtView* view = Current();
     if (!view || view->screen().applying()) return;
     PanelView* pv = view->screen().find(handle_);
     if (!pv || !pv->canvas || !parentWidget()) return;
-    const QPoint at = pv->canvas->mapTo(parentWidget(), QPoint(0, 0));
+    // From the frame, not the canvas: the canvas moves when the panel is scrolled.
+    const QMargins m = contentsMargins();
+    const QPoint at = pos() + QPoint(m.left(), m.top() + view->screen().menuBarHeight(*pv));
     if (pv->left == at.x() && pv->top == at.y()) return;
     pv->left = at.x();
     pv->top = at.y();
@@ -241,6 +274,7 @@ class ChildFrame : public QMdiSubWindow {
 
  private:
   int handle_;
+  QScrollArea* scroll_;
 };
 
 // Two child panels opened one after the other must not hide each other completely: a child
@@ -265,6 +299,45 @@ bool cascade(const QWidget* frame, QRect* at) {
     moved = true;
   }
   return moved;
+}
+
+// A child panel's frame `at` kept inside the area it opens in, each way on its own: a frame that
+// fits the area moves in as far as it must; a larger one keeps its place (so that it leaves the
+// parent's controls above and left of it in view) and ends at the area's edge, the rest of the
+// panel scrolling inside it, unless that would leave it less than kLeast of room: then it moves
+// back towards the area's origin until it has that much.
+QRect fitInto(const QRect& at, const QRect& area) {
+  constexpr QSize kLeast(320, 240);
+  if (area.isEmpty()) return at;
+  auto fit = [](int start, int length, int areaStart, int areaLength, int least) {
+    const int areaEnd = areaStart + areaLength;
+    if (length <= areaLength) return std::pair{std::clamp(start, areaStart, areaEnd - length), length};
+    start = std::clamp(start, areaStart, areaEnd - std::min(least, areaLength));
+    return std::pair{start, areaEnd - start};
+  };
+  const auto [left, width] = fit(at.left(), at.width(), area.left(), area.width(), kLeast.width());
+  const auto [top, height] = fit(at.top(), at.height(), area.top(), area.height(), kLeast.height());
+  return QRect(left, top, width, height);
+}
+
+// The same, with room for the scroll bars the frame shows where the panel does not fit: a frame
+// that scrolls one way takes the bar's width the other way too, where the area has it, so that
+// the bar itself does not make the panel scroll that way as well.
+QRect fitWithScrollBars(QRect at, const QRect& area, int bar) {
+  bool vertical = false, horizontal = false;
+  QRect fitted = fitInto(at, area);
+  for (int round = 0; round < 2; ++round) {
+    if (!vertical && fitted.height() < at.height()) {
+      vertical = true;
+      at.setWidth(at.width() + bar);
+    }
+    if (!horizontal && fitted.width() < at.width()) {
+      horizontal = true;
+      at.setHeight(at.height() + bar);
+    }
+    fitted = fitInto(at, area);
+  }
+  return fitted;
 }
 
 // Where a top-level panel whose place the panel file leaves open (0, 0) appears: centred over
@@ -349,7 +422,7 @@ PanelView* Screen::ensure(int handle) {
     pv->canvas = canvas;
     if (parentView && parentView->canvas) {
       auto* frame = new ChildFrame(handle, parentView->canvas);
-      frame->setWidget(w);
+      frame->setPanel(w);
       frame->hide();
       pv->window = frame;
     } else {
@@ -433,32 +506,39 @@ void Screen::drawPanel(int handle) {
       pv->flags = flags;
     }
     if (w->windowTitle() != Utf8(st.title)) w->setWindowTitle(Utf8(st.title));
+    const QRect area = childArea(*pv);
     const bool moved = st.left != pv->left || st.top != pv->top || shown;
-    const bool resized = st.width != pv->width || st.height != pv->height || pv->content->height() != st.height + bar;
+    const bool resized = st.width != pv->width || st.height != pv->height ||
+                         pv->content->height() != st.height + bar || area != pv->area;
     if (moved || resized) {
       pv->left = st.left;
       pv->top = st.top;
       pv->width = st.width;
       pv->height = st.height;
+      pv->area = area;
+      // The panel keeps the size the program gives it; a person sizing the frame changes how
+      // much of it shows, up to the whole panel.
+      pv->content->setFixedSize(st.width, st.height + bar);
       const QMargins m = frame->contentsMargins();
       const QSize outer(st.width + m.left() + m.right(), st.height + bar + m.top() + m.bottom());
-      if (!st.sizable) {
-        pv->content->setFixedSize(st.width, st.height + bar);
-        frame->setFixedSize(outer);
-      } else {
-        pv->content->setMinimumSize(st.minWidth, st.minHeight + bar);
-        pv->content->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        frame->setMinimumSize(st.minWidth + m.left() + m.right(), st.minHeight + bar + m.top() + m.bottom());
-        frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-      }
       QRect at(QPoint(st.left - m.left(), st.top - bar - m.top()), outer);
-      if (shown && cascade(frame, &at)) {
-        pv->left = at.left() + m.left();
-        pv->top = at.top() + bar + m.top();
+      const bool stepped = shown && cascade(frame, &at);
+      const int scrollBar = frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, frame->scrollArea());
+      const QRect fitted = fitWithScrollBars(at, area, scrollBar);
+      if (stepped || fitted.topLeft() != at.topLeft()) {
+        pv->left = fitted.left() + m.left();
+        pv->top = fitted.top() + bar + m.top();
         const int top = pv->top, left = pv->left;
         Later([handle, top, left] { ui::UserMovePanel(handle, top, left); });
       }
-      frame->setGeometry(at);
+      if (!st.sizable) {
+        frame->setFixedSize(fitted.size());
+      } else {
+        const QSize least(st.minWidth + m.left() + m.right(), st.minHeight + bar + m.top() + m.bottom());
+        frame->setMinimumSize(least.boundedTo(fitted.size()));
+        frame->setMaximumSize(fitted.size().expandedTo(outer));
+      }
+      frame->setGeometry(fitted);
     }
   } else {
     Qt::WindowFlags flags = Qt::Window;
@@ -498,9 +578,12 @@ void Screen::drawPanel(int handle) {
     // A child comes up above its parent's controls and the panels opened before it. Windows
     // without a window system (the offscreen platform) have no stacking to change.
     if (frame) {
-      // The panel just opened is the one the keys go to (Escape closes it, Tab enters it).
+      // The panel just opened is the one the keys go to (Escape closes it, Tab enters it), and
+      // shows from its top left, as it opens.
       w->raise();
       pv->content->setFocus(Qt::OtherFocusReason);
+      frame->scrollArea()->horizontalScrollBar()->setValue(0);
+      frame->scrollArea()->verticalScrollBar()->setValue(0);
     } else {
       shownWindows_.push_back(w);
       if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
@@ -513,6 +596,23 @@ void Screen::drawPanel(int handle) {
   }
   pv->visible = st.visible;
   --applying_;
+  // The band the panel keeps clear may have changed.
+  fitChildren(handle);
+}
+
+QRect Screen::childArea(const PanelView& child) {
+  PanelView* parent = find(child.parent);
+  PanelState st;
+  if (!parent || !parent->canvas || !readPanelState(parent->handle, &st)) return {};
+  const QSize canvas = parent->canvas->size();
+  return QRect(0, 0, canvas.width(), std::max(0, canvas.height() - st.childAreaBottomMargin));
+}
+
+void Screen::fitChildren(int parent) {
+  std::vector<int> shown;
+  for (const auto& [h, pv] : panels_)
+    if (pv->parent == parent && !pv->isPage && pv->window && pv->window->isVisible()) shown.push_back(h);
+  for (int h : shown) drawPanel(h);
 }
 
 bool Screen::windowStateChanged(int handle) {

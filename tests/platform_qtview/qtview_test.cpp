@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -47,6 +49,7 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "tests/support/drive_port.h"
+#include "tests/support/title_bar.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace {
@@ -127,6 +130,9 @@ constexpr const char* kPanelFile = R"(<?xml version="1.0" encoding="UTF-8"?>
     <control number="1" name="K_NAME" kind="string" label="Name" left="80" top="40" width="120" height="22" callback="TestCtrlCB"/>
     <control number="4" name="K_RATE" kind="numeric" datatype="int" label="Rate" value="1" left="80" top="70" width="80" height="22"/>
     <control number="2" name="K_GO" kind="command" label="Go" left="10" top="110" width="80" height="26" callback="TestCtrlCB"/>
+  </panel>
+  <panel number="5" name="L" title="Large" left="30" top="60" width="600" height="500" callback="TestPanelCB">
+    <control number="1" name="L_GO" kind="command" label="Far" left="500" top="460" width="80" height="26" callback="TestCtrlCB"/>
   </panel>
   <menubar name="BAR">
     <menu number="1" name="BAR_FILE" label="File">
@@ -889,10 +895,20 @@ TEST_F(QtViewTest, ChildPanelsLieInsideTheirParentAboveItsControls) {
   EXPECT_TRUE(main->isAncestorOf(frame));
   EXPECT_TRUE(frame->isVisible());
   EXPECT_EQ(frame->windowTitle(), "Child");
-  EXPECT_EQ(widget<QPushButton>(first, 1)->mapTo(canvas, QPoint(0, 0)), QPoint(50, 30))
+  EXPECT_EQ(widget<QPushButton>(second, 1)->mapTo(canvas, QPoint(0, 0)), QPoint(80, 60))
       << "the panel's area lies at its position in the parent's canvas";
-  EXPECT_LT(frame->geometry().top(), 20) << "its title bar lies above its area";
-  EXPECT_EQ(widget<QPushButton>(second, 1)->mapTo(canvas, QPoint(0, 0)), QPoint(80, 60));
+  EXPECT_LT(tvx::qtview::WindowOf(second)->geometry().top(), 50) << "its title bar lies above its area";
+  // The first, 20 below the parent's top, has no room there for its title bar: it moves down
+  // until its title bar (and close box) shows, and the model hears where it is.
+  EXPECT_EQ(frame->geometry().top(), 0);
+  const QPoint firstAt = widget<QPushButton>(first, 1)->mapTo(canvas, QPoint(0, 0)) - QPoint(10, 10);
+  EXPECT_EQ(firstAt.x(), 40);
+  EXPECT_GT(firstAt.y(), 20);
+  ASSERT_TRUE(runUntil([&] {
+    int top = 0;
+    GetPanelAttribute(first, ATTR_TOP, &top);
+    return top == firstAt.y();
+  }));
 
   // The parent's button at (10..90, 10..36) lies under the first child; where the two children
   // overlap, the one opened last is in front.
@@ -924,14 +940,7 @@ TEST_F(QtViewTest, ChildPanelsLieInsideTheirParentAboveItsControls) {
   // A child's close box is drawn, where the style puts it, and a click on it does what the
   // panel's own close handling does.
   QWidget* box = tvx::qtview::WindowOf(second);
-  QStyleOptionTitleBar bar;
-  bar.initFrom(box);
-  bar.titleBarFlags = box->windowFlags();
-  bar.subControls = QStyle::SC_All;
-  const int border = box->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, box);
-  bar.rect = QRect(border, border, box->width() - 2 * border,
-                   box->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, box));
-  const QRect closeBox = box->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, box);
+  const QRect closeBox = CloseBoxOf(box);
   ASSERT_TRUE(closeBox.isValid() && !closeBox.isEmpty()) << "the title bar has a close box";
   seen.clear();
   // The frame takes a press for the control under the pointer, so the pointer comes first.
@@ -955,12 +964,67 @@ TEST_F(QtViewTest, ChildPanelsLieInsideTheirParentAboveItsControls) {
   ASSERT_TRUE(runUntil([&] {
     GetPanelAttribute(first, ATTR_LEFT, &left);
     GetPanelAttribute(first, ATTR_TOP, &top);
-    return left == 70 && top == 60;
+    return left == 70 && top == firstAt.y() + 40;
   })) << left << ", " << top;
 
   HidePanel(first);
   tvx::qtview::DrawNow();
   EXPECT_FALSE(frame->isVisible());
+}
+
+// A child panel is kept inside its parent's child area, the canvas less the band the parent keeps
+// clear along its bottom: one larger than its room keeps its place and scrolls, every control in
+// reach; one that fits moves in; both follow when the parent shrinks.
+TEST_F(QtViewTest, ChildPanelsStayInsideTheirParentsChildAreaAndScrollWhenLarger) {
+  ASSERT_EQ(SetPanelAttribute(panel_, ATTR_CHILD_AREA_BOTTOM_MARGIN, 40), 0);
+  const int large = LoadPanel(panel_, "test.uir", 5);
+  const int small = LoadPanel(panel_, "test.uir", 3);
+  ASSERT_GT(large, 0);
+  SetPanelPos(small, 400, 400);   // would lie past the parent's right and bottom edges
+  DisplayPanel(large);
+  DisplayPanel(small);
+  tvx::qtview::DrawNow();
+  QWidget* canvas = widget<QPushButton>(panel_, 1)->parentWidget();
+  auto area = [&] { return QRect(0, 0, canvas->width(), canvas->height() - 40); };
+  auto* frame = qobject_cast<QMdiSubWindow*>(tvx::qtview::WindowOf(large));
+  auto* smallFrame = tvx::qtview::WindowOf(small);
+  ASSERT_NE(frame, nullptr);
+  auto* scroll = qobject_cast<QScrollArea*>(frame->widget());
+  ASSERT_NE(scroll, nullptr);
+
+  EXPECT_TRUE(area().contains(frame->geometry())) << "the large panel lies inside the area";
+  EXPECT_EQ(frame->geometry().bottom(), area().bottom()) << "and ends at the band";
+  EXPECT_EQ(widget<QPushButton>(large, 1)->parentWidget()->mapTo(canvas, QPoint(0, 0)).x(), 30)
+      << "it keeps its place where it has room";
+  EXPECT_TRUE(area().contains(smallFrame->geometry())) << "the small one moves in whole";
+  EXPECT_EQ(qobject_cast<QScrollArea*>(qobject_cast<QMdiSubWindow*>(smallFrame)->widget())->viewport()->size(),
+            QSize(200, 120))
+      << "and shows whole, unscrolled";
+  ASSERT_TRUE(runUntil([&] {
+    int left = 0;
+    GetPanelAttribute(small, ATTR_LEFT, &left);
+    return left < 400;
+  })) << "the model hears where it moved";
+
+  // The far button is reached by scrolling; the panel keeps its own size.
+  QPushButton* far = widget<QPushButton>(large, 1);
+  const QRect view(scroll->viewport()->mapTo(canvas, QPoint(0, 0)), scroll->viewport()->size());
+  auto shown = [&] { return view.contains(QRect(far->mapTo(canvas, QPoint(0, 0)), far->size())); };
+  EXPECT_FALSE(shown());
+  scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  EXPECT_TRUE(shown());
+  int width = 0, height = 0;
+  GetPanelAttribute(large, ATTR_WIDTH, &width);
+  GetPanelAttribute(large, ATTR_HEIGHT, &height);
+  EXPECT_EQ(width, 600);
+  EXPECT_EQ(height, 500);
+
+  // The parent made smaller: both are fitted into what is left of it.
+  tvx::qtview::WindowOf(panel_)->resize(400, 360);
+  tvx::qtview::DrawNow();
+  EXPECT_TRUE(area().contains(frame->geometry()));
+  EXPECT_TRUE(area().contains(smallFrame->geometry()));
 }
 
 // Keys in a child panel: Escape is its close box; Enter in a numeric field commits what was

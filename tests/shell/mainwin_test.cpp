@@ -58,6 +58,13 @@ TEST_F(Layout, LowerPartFollowsTheWindowSize) {
     EXPECT_EQ(bar.height, 32);
     EXPECT_EQ(item.left, 100);
     EXPECT_TRUE(item.top > bar.top && item.top < bar.top + bar.height) << "the status item lies in the bar";
+    const Box line = boxOf(MAIN_STATUS_LINE);
+    EXPECT_EQ(line.top, item.top) << "the status line lies in the bar beside the item";
+    EXPECT_GT(line.left, item.left + item.width);
+    EXPECT_EQ(line.left + line.width, s.width - 8) << "and runs to the window's right edge";
+    int keptClear = 0;
+    GetPanelAttribute(MainPanel, ATTR_CHILD_AREA_BOTTOM_MARGIN, &keptClear);
+    EXPECT_EQ(keptClear, s.height - bar.top) << "child panels keep clear of the status bar";
     EXPECT_EQ(rule.top, console.top - 5);
     EXPECT_EQ(header.left, 0);
     EXPECT_EQ(header.top, console.top - 30) << "the header sits above the rule";
@@ -119,13 +126,13 @@ TEST_F(Layout, SmallestWindowKeepsEveryControlWholeAndApart) {
         EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.left + b.width <= width && b.top + b.height <= height + 2)
             << "control " << c << " at " << b.left << ", " << b.top << " is not whole inside";
       }
-      // The status item lies in the status bar on purpose; no other two touch.
+      // The status item and line lie in the status bar on purpose; no other two touch.
       for (std::size_t i = 0; i < boxes.size(); ++i)
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
           const auto& [c1, a] = boxes[i];
           const auto& [c2, b] = boxes[j];
-          const bool statusPair = (c1 == MAIN_STATUS_BAR && c2 == MAIN_STATUS_ITEM) ||
-                                  (c2 == MAIN_STATUS_BAR && c1 == MAIN_STATUS_ITEM);
+          auto inBar = [](int c) { return c == MAIN_STATUS_ITEM || c == MAIN_STATUS_LINE; };
+          const bool statusPair = (c1 == MAIN_STATUS_BAR && inBar(c2)) || (c2 == MAIN_STATUS_BAR && inBar(c1));
           const bool overlap = a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
                                b.top < a.top + a.height;
           EXPECT_TRUE(statusPair || !overlap) << "controls " << c1 << " and " << c2 << " overlap";

@@ -176,6 +176,27 @@ TEST_F(TestPanels, AFailedReadSaysSoAboveItsRequestAndKeepsTheValue) {
   EXPECT_EQ(console().front(), "communication timeout");
 }
 
+// The status line, which no panel covers, holds the newest result line: a read's last register,
+// then a failure's message. The frames of later requests (a poller's, say) go to the console
+// only and leave it standing; a person clearing the messages clears it too.
+TEST_F(TestPanels, StatusLineHoldsTheNewestResultNotTheFramesAfterIt) {
+  auto status = [] { return hl::CtrlText(MainPanel, MAIN_STATUS_LINE); };
+  sim.setRegs(1000, {0, 5, 65535});
+  ASSERT_EQ(read(1, 1000, 3), 0);
+  EXPECT_EQ(status(), "Address[1002] = 65535");
+
+  ASSERT_EQ(MB_Read(kPort, 1, 1000, 1), MBERR_OK);
+  EXPECT_TRUE(startsWith(frame(console().front()), "RX:")) << console().front();
+  EXPECT_EQ(status(), "Address[1002] = 65535");
+
+  sim.inject({drivesim::FaultKind::Silence});
+  ASSERT_EQ(read(1, 1000, 3), 0);
+  EXPECT_EQ(status(), "communication timeout");
+
+  ASSERT_EQ(hl::Press(MainPanel, MAIN_CLEAR_CONSOLE), 0);
+  EXPECT_EQ(status(), "");
+}
+
 // A range that would leave the register image is refused before anything is sent, with a line
 // that says why; the image itself is never written past its end.
 TEST_F(TestPanels, RangesPastTheRegisterImageAreRefusedUnsent) {
