@@ -18,13 +18,15 @@
 #include "platform/userint.h"
 #include "shell/shell.h"
 
-// Qt's offscreen platform with one full-HD screen, described in the file `config`: the program
-// sizes its main window to the screen, so pictures come out the same on every machine.
-inline void UseFullHdOffscreenScreen(const std::filesystem::path& config) {
-  std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080,
+// Qt's offscreen platform with one screen of the given size, described in the file `config`: the
+// program sizes its main window to the screen, so pictures come out the same on every machine.
+inline void UseOffscreenScreen(const std::filesystem::path& config, int width, int height) {
+  std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": )" << width
+                        << R"(, "height": )" << height << R"(,
                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
   setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
 }
+inline void UseFullHdOffscreenScreen(const std::filesystem::path& config) { UseOffscreenScreen(config, 1920, 1080); }
 
 // Starts the program with the panel file of the source tree and returns what its start-up
 // returned once the event loop has ended; `observer` sees each start-up step.
