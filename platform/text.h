@@ -1,8 +1,8 @@
 // Text helpers of the run-time layer: cutting UTF-8 text to fit a caller's buffer, and the one
 // GBK codec for the files that carry texts in the GBK code page (monitor lists, graph files).
 //
-// Every text in memory is UTF-8. Files written by existing installations hold GBK; a file that is
-// valid UTF-8 is read as UTF-8, so files saved by this program in either form read back.
+// Every text in memory is UTF-8. These files hold their texts in GBK; a file that is valid UTF-8
+// is read as UTF-8, so files saved by this program in either form read back.
 // All functions are safe to call from any thread.
 #pragma once
 

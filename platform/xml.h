@@ -5,8 +5,9 @@
 // entity is expanded from outside the file and no other file or address is ever opened. An
 // entity the document does not define stays in the text as it was written ("&name;").
 // Only a regular file is read (a FIFO or a device in its place neither blocks nor fills the memory).
-// Texts come out in UTF-8, checked: a document holding anything else is refused. A file in GBK (declared so, or not valid UTF-8), as the drive maker's
-// Windows tools write them, is read as GBK; a file that is neither UTF-8 nor GBK is refused.
+// Texts come out in UTF-8, checked: a document holding anything else is refused. A file whose
+// texts are GBK (declared so, or not valid UTF-8) is read as GBK; a file that is neither UTF-8
+// nor GBK is refused.
 // Element handles stay valid until their document is discarded; they need no discarding of
 // their own. A document is used by one thread at a time.
 #pragma once

@@ -12,8 +12,8 @@
 // A file without the steptest line holds a recording of the two signals named on its first lines;
 // a reader that passes over lines it does not know reads a step test's file as such a recording.
 //
-// The keys are spelt as files written by existing installations spell them. Signal names are
-// written in GBK, as those files hold them; a file that is valid UTF-8 is read as UTF-8.
+// The keys are spelt exactly as above. Signal names are written in GBK; a file that is valid
+// UTF-8 is read as UTF-8.
 //
 // Reading: each line is searched for the keys still to come, in the order above ("ch1 =", "ch2 =",
 // "waitrime_ms", "smplerate", "scope_time", "sampleNum", "[Mb_data]", "[ch1_data]", "[ch2_data]"),

@@ -1,6 +1,6 @@
 // Monitor-list files (*.qvmnt): the register, name and type text of every monitor row, one line
-// each, "ModbusAddr = <register> Name = <name> DataType = <type>", in GBK like the files of
-// existing installations (in UTF-8 when GBK cannot hold a text). A file is read and checked whole
+// each, "ModbusAddr = <register> Name = <name> DataType = <type>", in GBK (in UTF-8 when
+// GBK cannot hold a text). A file is read and checked whole
 // before the table changes, and replaced whole or not at all, so neither a bad file nor a failed
 // write loses a list.
 #include <cerrno>
@@ -170,8 +170,7 @@ MonitorListProblem MonitorListFormat(const std::vector<MonitorListRow>& rows, st
       return MONLIST_NOT_UTF8;
     }
   }
-  // GBK, as the files of existing installations are, when GBK holds every text and the file
-  // reads back as GBK; otherwise the file is UTF-8, so that no name comes back changed.
+  // GBK, the format's encoding, when GBK holds every text and the file reads back as GBK; otherwise the file is UTF-8, so that no name comes back changed.
   std::vector<std::string> gbkLines(lines.size());
   std::string gbkAll;
   bool gbk = true;

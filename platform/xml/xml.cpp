@@ -68,8 +68,7 @@ std::string declaredEncoding(const std::string& bytes) {
   return name;
 }
 
-// Dictionary files written by the drive maker's Windows tools hold their Chinese names in GBK,
-// declared as such or not declared at all; pugixml reads only the Unicode encodings and Latin-1.
+// A dictionary file may hold its Chinese names in GBK, declared as such or not declared at all; pugixml reads only the Unicode encodings and Latin-1.
 // Such a file is turned into UTF-8 here. What pugixml reads itself is left to it: UTF-16 and
 // UTF-32 (a byte-order mark or a NUL among the first bytes) and a file declared Latin-1. Any
 // other file is UTF-8 when it is valid UTF-8, else GBK; a declared GBK file is GBK unless only

@@ -194,8 +194,7 @@ TEST_F(DictionaryFile, NamesKeepTheirFirst49Characters) {
   EXPECT_EQ(std::string(objects[4].Name), repeat("😀", 49)) << "four bytes each: the buffer's worst case";
 }
 
-// Dictionary files from the drive maker's Windows tools hold their Chinese names in GBK, whether
-// their declaration says so or not.
+// A dictionary file may hold its Chinese names in GBK, whether its declaration says so or not.
 TEST_F(DictionaryFile, GbkFilesShowTheirChineseNames) {
   const std::string gbk = [] {
     std::ifstream in(std::string(TORVEXA_SOURCE_DIR) + "/tests/canopen/fixtures/gbk_dictionary.xml", std::ios::binary);

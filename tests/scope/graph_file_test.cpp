@@ -260,7 +260,7 @@ TEST_F(GraphFileTest, EveryFileTheKeysReadWholeIsTaken) {
 }
 
 TEST_F(GraphFileTest, NamesAreGbkUnlessTheFileIsUtf8) {
-  // A file written by an existing installation: GBK names.
+  // A file whose names are GBK.
   GraphFile g;
   std::string gbkFile = GraphFile_Format(Sample(2));
   ASSERT_EQ(GraphFile_Parse(gbkFile, &g), GRAPHFILE_OK);
