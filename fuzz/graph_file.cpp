@@ -25,8 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GraphFile again = caller;
   if (GraphFile_Parse(written, &again) != GRAPHFILE_OK) fuzz::Fail("a file that was read cannot be read once written");
   // Six decimals carry the time base to the same text, not always to the same float.
-  if (GraphFile_Format(again) != written) fuzz::Fail("a file written twice differs");
   again.timeBase = graph.timeBase;
-  if (!(again == graph)) fuzz::Fail("a file written reads back other values");
+  // A name whose GBK bytes also read as UTF-8 is written in UTF-8, where it can take more than
+  // the 19 bytes a name may hold; it is then cut at a character, and only then may differ.
+  auto cutFrom = [](const std::string& cut, const std::string& whole) {
+    return cut == whole || (whole.size() > GRAPH_MAX_NAME && whole.starts_with(cut));
+  };
+  if (!cutFrom(again.ch1Name, graph.ch1Name) || !cutFrom(again.ch2Name, graph.ch2Name))
+    fuzz::Fail("a file written reads back other names");
+  GraphFile namesAsRead = graph;
+  namesAsRead.ch1Name = again.ch1Name;
+  namesAsRead.ch2Name = again.ch2Name;
+  if (!(again == namesAsRead)) fuzz::Fail("a file written reads back other values");
+  const bool cut = again.ch1Name != graph.ch1Name || again.ch2Name != graph.ch2Name;
+  const std::string rewritten = GraphFile_Format(again);
+  if (!cut && rewritten != written) fuzz::Fail("a file written twice differs");
+  // After a cut the names fit, so the next round trip is exact.
+  GraphFile third = caller;
+  if (GraphFile_Parse(rewritten, &third) != GRAPHFILE_OK || GraphFile_Format(third) != rewritten)
+    fuzz::Fail("a file written twice differs");
   return 0;
 }
