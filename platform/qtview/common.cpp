@@ -242,6 +242,7 @@ void ShowControlMenu(int panel, int control, const QPoint& globalPos) {
   if (items.empty()) return;
   QMenu menu;
   for (const auto& [number, label] : items) menu.addAction(Utf8(label))->setData(number);
+  ModalLoop listening;
   if (QAction* chosen = menu.exec(globalPos)) ui::UserChooseCtrlMenuItem(panel, control, chosen->data().toInt());
 }
 

@@ -182,6 +182,13 @@ class QtView : public ui::View {
 
   void later(std::function<void()> action);
   bool inputPending() const { return !input_.empty() || running_ > 0; }
+  // True while a person's action works without listening for input: a press made now is dropped
+  // (see dropsPress).
+  bool dropsPresses() const { return busyActions_ > 0 && modalLoops_ == 0; }
+  // A loop of its own that listens to the person (a dialog, a context menu) inside an action:
+  // presses made before it opened are dropped, then it takes its own.
+  void modalLoopStarts();
+  void modalLoopEnded() { --modalLoops_; }
   void redraw(int panel, int control);
   void redrawMenuBar(int menuBar);
   // Takes the model's changes and draws them (main thread).
@@ -198,6 +205,7 @@ class QtView : public ui::View {
 
  private:
   void runInput();
+  void dropHeldPresses();
   void postInput();  // main thread: runs the actions waiting, from the event loop
   void onWake();
   void postWake();   // any thread
@@ -212,11 +220,25 @@ class QtView : public ui::View {
   int drawing_ = 0;                     // > 0 while drawing: a person's actions wait
   int running_ = 0;                     // > 0 while a person's action runs
   int busyActions_ = 0;                 // > 0 while one runs outside a delay: the next ones wait
+  int modalLoops_ = 0;                  // > 0 while a dialog or menu of an action takes input
   double lastDraw_ = -1;
   double lastDeviceDraw_ = -1;
   bool waitCursor_ = false;
 };
 
 QtView* Current();
+
+// Runs a dialog's or a menu's own loop from inside a person's action (see modalLoopStarts).
+class ModalLoop {
+ public:
+  ModalLoop() {
+    if (Current()) Current()->modalLoopStarts();
+  }
+  ~ModalLoop() {
+    if (Current()) Current()->modalLoopEnded();
+  }
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+};
 
 }  // namespace tvx::qtview

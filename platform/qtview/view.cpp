@@ -8,13 +8,17 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -65,6 +69,61 @@ QStringList nameFilters(const std::string& typeList, bool restrict) {
   if (!restrict || filters.isEmpty()) filters << QStringLiteral("All files (*)");
   return filters;
 }
+
+// How long the loop may take to hand over the input the window system held for it.
+constexpr int kHeldInputMs = 50;
+
+bool isTextEntry(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w);
+}
+
+// A key that types into a field, rather than one that commits it, leaves it or acts on a button, a
+// list or a menu. `to` is the widget it goes to, or the window that passes it to its focus.
+bool typesText(QObject* to, const QKeyEvent* k) {
+  const QWidget* target = to->isWidgetType() ? static_cast<QWidget*>(to) : QApplication::focusWidget();
+  if (!isTextEntry(target) || (k->modifiers() & Qt::AltModifier)) return false;
+  switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Menu:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// What a person does to make something happen: a mouse button or a key going down, a turn of the
+// wheel, a context menu, a shortcut. Typed text is not, nor is a release: a button held down from
+// before must still be let go (a jog motion stops when it is).
+bool isPress(QObject* to, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+      return true;
+    case QEvent::KeyPress:
+      return !typesText(to, static_cast<QKeyEvent*>(e));
+    default:
+      return false;
+  }
+}
+
+// Lives on the main thread: queued calls to the view go through it, and it drops the presses a
+// person makes while an action works without listening (see runInput).
+class Bridge : public QObject {
+ protected:
+  bool eventFilter(QObject* to, QEvent* e) override { return current && current->dropsPresses() && isPress(to, e); }
+};
 
 // Set when the process ends. The view is destroyed with the static objects then, after parts
 // of Qt it would need to close its windows: it leaves them to the end of the process.
@@ -149,7 +208,10 @@ bool QtView::Start(int argc, char** argv) {
   font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
   if (font.pointSizeF() < 9) font.setPointSizeF(9);
   QApplication::setFont(font);
-  if (!bridge_) bridge_ = new QObject;
+  if (!bridge_) {
+    bridge_ = new Bridge;
+    QCoreApplication::instance()->installEventFilter(bridge_);
+  }
   platform::SetDeviceWaitHooks(
       std::this_thread::get_id(), [] { return current && current->deviceWaitStarts(); },
       [] {
@@ -231,7 +293,9 @@ void QtView::later(std::function<void()> action) {
 // A person's actions run in the order they were made. One made while another's callback works
 // waits for it to end; one made while that callback waits with event processing runs at once,
 // inside the wait, as the callbacks expect: a second press of a command that holds the bus meets
-// its claim and gives up, rather than running the command again once the first has ended.
+// its claim and gives up. A press made while a callback works without waiting (the window system
+// holds it meanwhile, also behind a modal pop-up) is dropped, never run once the callback has
+// ended: the person pressed a button that was busy.
 void QtView::runInput() {
   inputPosted_ = false;
   if (drawing_ || busyActions_) return;   // posted again when the drawing or the action is done
@@ -242,8 +306,22 @@ void QtView::runInput() {
     input_.pop_front();
     action();
   }
+  dropHeldPresses();
   --busyActions_;
   --running_;
+  postInput();   // what typed text or a window event asked for while the presses were dropped
+}
+
+// Takes the input the window system held while an action worked, with the action still counted
+// as working: its presses are dropped, typed text and window events go where they were meant to.
+void QtView::dropHeldPresses() {
+  QGuiApplication::sync();   // everything the window system has sent so far
+  QCoreApplication::processEvents(QEventLoop::AllEvents, kHeldInputMs);
+}
+
+void QtView::modalLoopStarts() {
+  if (dropsPresses()) dropHeldPresses();
+  ++modalLoops_;
 }
 
 void QtView::postInput() {
@@ -439,6 +517,7 @@ ui::PopupAnswer chooseFile(const ui::PopupRequest& r) {
 
 ui::PopupAnswer QtView::ShowPopup(const ui::PopupRequest& r) {
   draw();
+  ModalLoop listening;
   ui::PopupAnswer answer;
   StandardTexts language(r);
   // Dialogs have no parent window: a window discarded while the dialog is open must not take

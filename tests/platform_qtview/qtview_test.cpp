@@ -360,39 +360,92 @@ TEST_F(QtViewTest, ClickingAButtonCallsItsCallbackWithCommit) {
 }
 
 // A click made while a callback waits with event processing reaches its callback at once, within
-// the wait (a second press of a command meets the first one's claim of the bus); one made while
-// a callback works without waiting runs when it has ended. Neither is lost.
-TEST_F(QtViewTest, AClickDuringACallbacksWaitRunsAtOnceAndOneDuringItsWorkRunsAfterIt) {
+// the wait (a second press of a command meets the first one's claim of the bus). One made while a
+// callback works without waiting is dropped, never run once the callback has ended: delivered at
+// once, held until the loop looks again, or made behind a modal pop-up. Text typed meanwhile is
+// kept; the key that would commit it is a press like a click, and a release still lets go.
+TEST_F(QtViewTest, AClickDuringACallbacksWaitRunsAtOnceAndOneDuringItsWorkIsDropped) {
+  enum class Click { InTheWait, DuringWork, HeldUntilTheEnd, BehindAPopUp };
   struct Case {
     const char* name;
-    bool waits;
+    Click click;
     std::vector<std::string> order;
   };
-  for (const Case& c : {Case{"waits", true, {"begin 1", "begin 2", "end 2", "end 1"}},
-                        Case{"works", false, {"begin 1", "end 1", "begin 2", "end 2"}}}) {
+  const int popup = LoadPanel(0, "test.uir", 2);
+  ASSERT_GT(popup, 0);
+  QPushButton* go = widget<QPushButton>(panel_, 1);
+  QLineEdit* name = widget<QLineEdit>(panel_, 3);
+  // As the window system hands over the input it held: taken when the loop next looks.
+  auto postClick = [go] {
+    const QPointF at(5, 5);
+    QCoreApplication::postEvent(go, new QMouseEvent(QEvent::MouseButtonPress, at, go->mapToGlobal(at),
+                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(go, new QMouseEvent(QEvent::MouseButtonRelease, at, go->mapToGlobal(at),
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  };
+  for (const Case& c : {Case{"in the wait", Click::InTheWait, {"begin 1", "begin 2", "end 2", "end 1"}},
+                        Case{"during the work", Click::DuringWork, {"begin 1", "end 1"}},
+                        Case{"held until the end", Click::HeldUntilTheEnd, {"begin 1", "end 1"}},
+                        Case{"behind a pop-up", Click::BehindAPopUp, {"begin 1", "end 1"}}}) {
     SCOPED_TRACE(c.name);
-    QPushButton* go = widget<QPushButton>(panel_, 1);
+    seen.clear();
     std::vector<std::string> order;
     int commits = 0;
+    bool handedOver = false;   // all the input made during the first callback has reached the view
     alsoInCallback = [&](int control, int event) {
       if (control != 1 || event != EVENT_COMMIT) return;
       const int n = ++commits;
       order.push_back("begin " + std::to_string(n));
-      if (n == 1 && c.waits) {
-        // The person clicks again a moment later, while this callback waits.
-        QTimer::singleShot(30, go, [go] { QTest::mouseClick(go, Qt::LeftButton); });
-        for (int k = 0; k < 300 && commits < 2; ++k) DelayWithEventProcessing(0.01);
-      } else if (n == 1) {
-        QTest::mouseClick(go, Qt::LeftButton);  // arrives while this callback is still at work
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      if (n == 1) {
+        switch (c.click) {
+          case Click::InTheWait:
+            // The person clicks again a moment later, while this callback waits.
+            QTimer::singleShot(30, go, [go] { QTest::mouseClick(go, Qt::LeftButton); });
+            for (int k = 0; k < 300 && commits < 2; ++k) DelayWithEventProcessing(0.01);
+            break;
+          case Click::DuringWork:
+            QTest::mouseClick(go, Qt::LeftButton);
+            QTest::keyClicks(name, "ab");
+            QTest::keyClick(name, Qt::Key_Return);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            break;
+          case Click::HeldUntilTheEnd:
+            postClick();
+            break;
+          case Click::BehindAPopUp:
+            InstallPopup(popup);
+            postClick();
+            tvx::qtview::DrawNow();
+            RemovePopup(popup);
+            break;
+        }
+        QMetaObject::invokeMethod(go, [&handedOver] { handedOver = true; }, Qt::QueuedConnection);
       }
       order.push_back("end " + std::to_string(n));
     };
     QTest::mouseClick(go, Qt::LeftButton);
-    EXPECT_TRUE(runUntil([&] { return order.size() >= 4 && !tvx::qtview::InputPending(); }));
+    EXPECT_TRUE(runUntil([&] { return handedOver && order.size() >= 2 && !tvx::qtview::InputPending(); }));
     EXPECT_EQ(order, c.order);
     alsoInCallback = nullptr;
+    if (c.click != Click::DuringWork) continue;
+    EXPECT_EQ(name->text(), "ab") << "typed text is kept";
+    EXPECT_FALSE(sawEvent(3, EVENT_COMMIT)) << "the Enter pressed during the work committed the field";
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return sawEvent(3, EVENT_COMMIT); }));
+    char text[8] = "";
+    GetCtrlVal(panel_, 3, text);
+    EXPECT_STREQ(text, "ab");
   }
+
+  // A button held down from before is let go while its click's callback works: the release ends
+  // the press (as a jog motion must always be stopped) and commits.
+  seen.clear();
+  alsoInCallback = [go](int control, int event) {
+    if (control == 1 && event == EVENT_LEFT_CLICK) QTest::mouseRelease(go, Qt::LeftButton, {}, QPoint(5, 5));
+  };
+  QTest::mousePress(go, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(runUntil([&] { return sawEvent(1, EVENT_COMMIT); }));
+  alsoInCallback = nullptr;
 }
 
 TEST_F(QtViewTest, TypedValuesCommitHeldToTheControlsRange) {
