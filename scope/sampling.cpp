@@ -232,6 +232,13 @@ int DataSampling(void*) {
 
 int DataAcq_CB(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
+  // The step test ended any run before it began; one started during its wait would draw a pass
+  // over the step response.
+  if (Scope_StepTestRuns()) {
+    ConsoleLine("Bus busy, wait timeout");
+    SetCtrlVal(ScopePanel, SCOPE_START, 0);
+    return 0;
+  }
   {
     std::lock_guard lock(lifeMutex);
     if (runLive) {

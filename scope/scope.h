@@ -38,6 +38,9 @@ int DataSampling(void* unused);
 // capture); returns at once when none runs.
 void Scope_StopSampling();
 bool Scope_SamplingRuns();  // true from the commit that starts a run until the run has ended
+// True while the current step test runs (main thread): a sampling run would draw over its response,
+// so the start toggle is refused meanwhile.
+bool Scope_StepTestRuns();
 
 // The cursor readout: four annotations on the scope graph, two for each cursor.
 void InitScopeCursors();

@@ -30,13 +30,21 @@ constexpr unsigned kFirstFastModel = 202;
 
 const char* Text(const char* english, const char* chinese) { return LangID == LANGID_EN ? english : chinese; }
 
-// The step button is dimmed while the test runs and enabled again on every way out.
-class StepButtonDimmed {
+bool stepTestRuns = false;
+
+// While the test runs its button is dimmed and the scope's start refused; both end on every way out.
+class StepTestRunning {
  public:
-  StepButtonDimmed() { SetCtrlAttribute(ScopePanel, SCOPE_STEP_BUSY, ATTR_DIMMED, 1); }
-  ~StepButtonDimmed() { SetCtrlAttribute(ScopePanel, SCOPE_STEP_BUSY, ATTR_DIMMED, 0); }
-  StepButtonDimmed(const StepButtonDimmed&) = delete;
-  StepButtonDimmed& operator=(const StepButtonDimmed&) = delete;
+  StepTestRunning() {
+    stepTestRuns = true;
+    SetCtrlAttribute(ScopePanel, SCOPE_STEP_BUSY, ATTR_DIMMED, 1);
+  }
+  ~StepTestRunning() {
+    SetCtrlAttribute(ScopePanel, SCOPE_STEP_BUSY, ATTR_DIMMED, 0);
+    stepTestRuns = false;
+  }
+  StepTestRunning(const StepTestRunning&) = delete;
+  StepTestRunning& operator=(const StepTestRunning&) = delete;
 };
 
 // Writes one word; a failure is reported with its result text.
@@ -52,6 +60,8 @@ uint16_t LowWord(int control) {
 
 }  // namespace
 
+bool Scope_StepTestRuns() { return stepTestRuns; }
+
 int iStepTest_CB(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
   if (ComConnected != 1) {
@@ -62,7 +72,7 @@ int iStepTest_CB(int, int, int event, void*, int, int) {
   if (!bus) return -1;
   // A sampling run still going would draw its next pass over the step response.
   Scope_StopSampling();
-  StepButtonDimmed dimmed;
+  StepTestRunning running;
   RefreshSlaveAddr();
 
   if (!Write(REG_CUR_LOOP_KP, LowWord(SCOPE_CUR_LOOP_KP)) || !Write(REG_CUR_LOOP_TI, LowWord(SCOPE_CUR_LOOP_TI)) ||

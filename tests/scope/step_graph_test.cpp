@@ -230,6 +230,42 @@ TEST_F(StepAndGraph, AStepTestDuringAContinuousRunEndsTheRunAndTheResponseStays)
   EXPECT_EQ(ScopePlotKind, ScopeCaptureKind::CurrentStep);
 }
 
+// Start pressed while the step test waits for the drive is refused with the busy line: no run
+// starts whose pass would land over the step response.
+TEST_F(StepAndGraph, StartPressedDuringTheStepTestsWaitIsRefusedAndTheResponseStays) {
+  view->SetWorkerTimeScale(1.0);  // a run waits the recording's real time, as the drive records
+  SetCtrlVal(ScopePanel, SCOPE_CONTINUOUS, 0);
+  SetCtrlVal(ScopePanel, SCOPE_START, 0);
+  // Runs in the step test's first wait for the drive.
+  int startedDuringTheTest = -1;
+  PostDeferredCall(
+      [](void* result) { *static_cast<int*>(result) = hl::Toggle(ScopePanel, SCOPE_START); }, &startedDuringTheTest);
+  ASSERT_EQ(raise(SCOPE_STEP_BUSY, EVENT_COMMIT), 0);
+  ASSERT_EQ(startedDuringTheTest, 0) << "the start was pressed during the test";
+  EXPECT_TRUE(hasMessage("Bus busy, wait timeout")) << testing::PrintToString(messages());
+  EXPECT_EQ(value(SCOPE_START), 0);
+  // A run started anyway would have plotted its pass by the time it ends.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Scope_SamplingRuns() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(requests(0x06, REG_SCOPE_FLAG).empty()) << "a recording was started";
+  EXPECT_EQ(plots().at(0).legend, "Current for a given");
+  {
+    ScopeCaptureGuard guard(ScopeCaptureLock);
+    EXPECT_EQ(ScopePlotKind, ScopeCaptureKind::CurrentStep);
+  }
+  // Once the test has ended the start works again.
+  ASSERT_EQ(hl::Toggle(ScopePanel, SCOPE_START), 0);
+  auto capturePlotted = [] {
+    const auto p = plots();   // empty for a moment while a pass replaces the traces
+    return p.size() == 2 && p[0].legend != "Current for a given";
+  };
+  const auto plotted = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!capturePlotted() && std::chrono::steady_clock::now() < plotted)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(capturePlotted()) << "the start after the test plotted nothing";
+}
+
 TEST_F(StepAndGraph, WithTheLinkDownTheStepTestSendsNothing) {
   ComConnected = 0;
   const auto before = sim.requestCount();
