@@ -12,12 +12,15 @@
 #include <QPointer>
 #include <QScatterSeries>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/userint.h"
 
 #include "platform/qtview/internal.h"
+#include "platform/qtview/qtview.h"
 
 namespace tvx::qtview {
 
@@ -120,29 +123,78 @@ class GraphWidget : public QChartView {
       painter->setPen(QPen(ToColor(cu.color), 1));
       painter->drawEllipse(at, 4, 4);
     }
-    // A caption stays whole inside the plot area, on a veil of the area's colour, so it can be
-    // read over the traces and at the area's edges.
-    const QFontMetricsF metrics(painter->font());
+    // A caption is read over the traces on a veil of the area's colour.
     QColor veil = ToColor(plotAreaColor_ < 0 ? VAL_WHITE : plotAreaColor_);
     veil.setAlpha(190);
-    for (const ui::Annotation& an : annotations_) {
-      if (!an.present || an.caption.empty()) continue;
-      const QString caption = Utf8(an.caption);
-      const QPointF at = toScene(an.x * gain_, an.y);
-      QPointF text = at + QPointF(an.xOffset ? an.xOffset : 6, an.yOffset ? an.yOffset : -6);
-      QRectF box = metrics.boundingRect(caption).translated(text).adjusted(-2, -1, 2, 1);
-      const QPointF shift(std::max(area.left() - box.left(), std::min(0.0, area.right() - box.right())),
-                          std::max(area.top() - box.top(), std::min(0.0, area.bottom() - box.bottom())));
-      text += shift;
-      box.translate(shift);
+    for (const Caption& c : captions(QFontMetricsF(painter->font()))) {
       painter->setPen(captionColor_);
-      painter->drawLine(at, text);
-      painter->fillRect(box, veil);
-      painter->drawText(text, caption);
+      painter->drawLine(c.at, c.text);
+      painter->fillRect(c.box, veil);
+      painter->drawText(c.text, c.caption);
     }
     painter->restore();
   }
 
+  struct Caption {
+    QString caption;
+    QPointF at;     // the point it belongs to
+    QPointF text;   // where its text starts
+    QRectF box;     // the veil under it
+  };
+  // Where the annotations' captions go: each whole inside the plot area, and clear of the others,
+  // in the order their offsets put them (a cursor's caption above its point stays above the one
+  // below it, also where the area's top or bottom edge would push one onto the other).
+  std::vector<Caption> captions(const QFontMetricsF& metrics) const {
+    const QRectF area = chart_->plotArea();
+    std::vector<Caption> out;
+    for (const ui::Annotation& an : annotations_) {
+      if (!an.present || an.caption.empty()) continue;
+      Caption c{Utf8(an.caption), toScene(an.x * gain_, an.y), {}, {}};
+      c.text = c.at + QPointF(an.xOffset ? an.xOffset : 6, an.yOffset ? an.yOffset : -6);
+      c.box = metrics.boundingRect(c.caption).translated(c.text).adjusted(-2, -1, 2, 1);
+      const double dx = std::max(area.left() - c.box.left(), std::min(0.0, area.right() - c.box.right()));
+      c.text.rx() += dx;
+      c.box.translate(dx, 0);
+      out.push_back(c);
+    }
+    // From the top down as their offsets put them; `out` keeps the annotations' order.
+    std::vector<Caption*> byTop;
+    for (Caption& c : out) byTop.push_back(&c);
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [](const Caption* a, const Caption* b) { return a->box.top() < b->box.top(); });
+    auto side = [](const Caption* a, const Caption* b) {
+      return a->box.left() < b->box.right() && b->box.left() < a->box.right();
+    };
+    auto moveDown = [](Caption* c, double dy) {
+      c->text.ry() += dy;
+      c->box.translate(0, dy);
+    };
+    // Down from the area's top, each below the ones above it; then up from its bottom, each above
+    // the ones below it.
+    for (std::size_t i = 0; i < byTop.size(); ++i) {
+      double top = area.top();
+      for (std::size_t j = 0; j < i; ++j)
+        if (side(byTop[i], byTop[j])) top = std::max(top, byTop[j]->box.bottom() + 1);
+      if (byTop[i]->box.top() < top) moveDown(byTop[i], top - byTop[i]->box.top());
+    }
+    for (std::size_t i = byTop.size(); i-- > 0;) {
+      double bottom = area.bottom();
+      for (std::size_t j = i + 1; j < byTop.size(); ++j)
+        if (side(byTop[i], byTop[j])) bottom = std::min(bottom, byTop[j]->box.top() - 1);
+      if (byTop[i]->box.bottom() > bottom) moveDown(byTop[i], bottom - byTop[i]->box.bottom());
+    }
+    return out;
+  }
+
+ public:
+  // The veils of the captions as they are drawn now, in the annotations' order (for tests).
+  std::vector<QRectF> captionBoxes() const {
+    std::vector<QRectF> boxes;
+    for (const Caption& c : captions(QFontMetricsF(viewport()->font()))) boxes.push_back(c.box);
+    return boxes;
+  }
+
+ protected:
   void mousePressEvent(QMouseEvent* e) override {
     const QPointF scene = mapToScene(e->position().toPoint());
     if (e->button() != Qt::LeftButton || cursors_.empty() || !chart_->plotArea().contains(scene)) {
@@ -315,6 +367,11 @@ class GraphView : public ControlView {
 
 std::unique_ptr<ControlView> MakeGraphView(int panel, const Control& c, QWidget* canvas) {
   return std::make_unique<GraphView>(panel, c, canvas);
+}
+
+std::vector<QRectF> CaptionBoxesOf(int panel, int control) {
+  auto* graph = dynamic_cast<GraphWidget*>(WidgetOf(panel, control));
+  return graph ? graph->captionBoxes() : std::vector<QRectF>{};
 }
 
 }  // namespace tvx::qtview

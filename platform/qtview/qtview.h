@@ -4,6 +4,9 @@
 // look at the windows use the functions below (main thread only).
 #pragma once
 
+#include <QRectF>
+#include <vector>
+
 class QWidget;
 
 namespace tvx::qtview {
@@ -15,6 +18,9 @@ QWidget* WindowOf(int panel);
 QWidget* WidgetOf(int panel, int control);
 // The label drawn beside or above a control's body; nullptr when it has none.
 QWidget* LabelOf(int panel, int control);
+// Where a graph's annotation captions are drawn, in its chart's scene (the plot area's
+// coordinates); empty when the control is not a drawn graph.
+std::vector<QRectF> CaptionBoxesOf(int panel, int control);
 // Draws every change of the model that has not been drawn yet, and paints it.
 void DrawNow();
 // True while something a person did with the widgets (a typed value, a click) waits to reach the

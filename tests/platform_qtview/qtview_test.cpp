@@ -1242,6 +1242,30 @@ TEST_F(QtViewTest, GraphShowsPlotsAndAClickPlacesTheCursor) {
   }
 }
 
+// A point's two captions, one set above it and one below (as the scope labels a cursor with its
+// two channels), read whole and apart wherever the point lies: in the middle, and at the plot
+// area's top or bottom edge, which would push one onto the other.
+TEST_F(QtViewTest, TwoCaptionsOfAPointStayApartAndInOrderAtThePlotAreasEdges) {
+  SetAxisRange(panel_, 8, VAL_MANUAL, 0, 10, VAL_MANUAL, 0, 100);
+  const int above = AddGraphAnnotation(panel_, 8, 5, 50, "(2206.965,-1234)", 6, -6);
+  const int below = AddGraphAnnotation(panel_, 8, 5, 50, "(2206.965,5678)", 6, 16);
+  ASSERT_GT(above, 0);
+  ASSERT_GT(below, 0);
+  auto* view = widget<QChartView>(panel_, 8);
+  ASSERT_NE(view, nullptr);
+  for (const double y : {50.0, 100.0, 99.0, 0.0, 1.0}) {
+    SCOPED_TRACE(y);
+    for (int annotation : {above, below}) SetAnnotationAttribute(panel_, 8, annotation, ATTR_ANNOTATION_YVALUE, y);
+    tvx::qtview::DrawNow();
+    const std::vector<QRectF> boxes = tvx::qtview::CaptionBoxesOf(panel_, 8);
+    ASSERT_EQ(boxes.size(), 2u);
+    const QRectF area = view->chart()->plotArea();
+    for (const QRectF& box : boxes) EXPECT_TRUE(area.contains(box)) << "a caption is cut by the plot area's edge";
+    EXPECT_FALSE(boxes[0].intersects(boxes[1])) << "the captions overlap";
+    EXPECT_LT(boxes[0].top(), boxes[1].top()) << "the caption set above is drawn below the other";
+  }
+}
+
 // Qt Charts makes a label for every tick an axis holds across its range: an axis that held a
 // small tick spacing while it took a huge range (or the reverse) made millions of labels, and the
 // program froze at full CPU. Whatever the numbers, at no moment may an axis hold more ticks than
