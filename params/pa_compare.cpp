@@ -56,7 +56,8 @@ int pairValue(const uint16_t* words, int reg) {
 }
 
 // An enumerated cell shows the text of its value; a value without a text, or a register without
-// a list in this language, shows the number, so that two different words never look alike.
+// a list in this language, shows the number marked as having none, as the group table shows it,
+// so that two different words never look alike.
 void showEnumCell(Point cell, int reg, unsigned value) {
   const PA_ENUM* list = PACOM_FindEnum(reg, LangID, cell.x);
   int type = -1;
@@ -71,11 +72,8 @@ void showEnumCell(Point cell, int reg, unsigned value) {
     SetTableCellValFromIndex(PaComPanel, PACOM_TABLE, cell, static_cast<int>(value));
     return;
   }
-  if (type != VAL_CELL_NUMERIC) {
-    SetTableCellAttribute(PaComPanel, PACOM_TABLE, cell, ATTR_CELL_TYPE, VAL_CELL_NUMERIC);
-    SetTableCellAttribute(PaComPanel, PACOM_TABLE, cell, ATTR_DATA_TYPE, VAL_UNSIGNED_SHORT_INTEGER);
-  }
-  SetTableCellVal(PaComPanel, PACOM_TABLE, cell, static_cast<unsigned short>(value));
+  if (type != VAL_CELL_STRING) SetTableCellAttribute(PaComPanel, PACOM_TABLE, cell, ATTR_CELL_TYPE, VAL_CELL_STRING);
+  SetTableCellVal(PaComPanel, PACOM_TABLE, cell, PA_NoTextLabel(value).c_str());
 }
 
 // One value column from the words of one side.

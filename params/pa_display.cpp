@@ -77,9 +77,7 @@ void fillValueCell(int row, int reg) {
     }
     // A value the list has no text for (or a language without texts) shows as its number, in an
     // item after the texts that is no value of its own: choosing it sends nothing.
-    char shown[64];
-    std::snprintf(shown, sizeof shown, LangID == LANGID_EN ? "%u (no text)" : "%u（无对应文本）", unsigned{item.value});
-    InsertTableCellRingItem(ParaPanel, PARA_TABLE, cell, texts, shown);
+    InsertTableCellRingItem(ParaPanel, PARA_TABLE, cell, texts, PA_NoTextLabel(item.value).c_str());
     SetTableCellValFromIndex(ParaPanel, PARA_TABLE, cell, texts);
     return;
   }
@@ -115,6 +113,12 @@ void PA_ShowValueCell(int row, int reg) { fillValueCell(row, reg); }
 int PA_EnumTextCount(int reg) {
   const PA_ENUM* list = PA_FindEnum(reg, LangID);
   return list ? list->num : 0;
+}
+
+std::string PA_NoTextLabel(unsigned value) {
+  char shown[64];
+  std::snprintf(shown, sizeof shown, LangID == LANGID_EN ? "%u (no text)" : "%u（无对应文本）", value);
+  return shown;
 }
 
 void DisplayGroupReg(int index) {

@@ -25,3 +25,5 @@ void PA_ShowValueCell(int row, int reg);
 // How many texts the value list of register `reg` has in the language in force: 0 without one.
 // Positions from there on are no values; the group table may show the drive's number there.
 int PA_EnumTextCount(int reg);
+// What a list cell shows for a word its list has no text for: the number, marked as having none.
+std::string PA_NoTextLabel(unsigned value);

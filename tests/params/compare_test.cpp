@@ -152,16 +152,17 @@ TEST_F(Compare, TheComparisonHasListsOfItsOwn) {
   EXPECT_EQ(PACOM_FindEnum(100, 1028, PACOM_COL_VALUE1), nullptr);
 }
 
-TEST_F(Compare, AnEnumeratedWordWithoutATextShowsItsNumber) {
+// Marked as the group table marks it, so that a bare number is never taken for a list's text.
+TEST_F(Compare, AnEnumeratedWordWithoutATextShowsItsNumberMarkedAsHavingNone) {
   start(LANGID_EN);
   // 502 has four texts; 214 has no English list at all.
   choose(PACOM_FILE1_SELECT, file("a.qvcfg", {{502, 2}, {214, 7}}));
   choose(PACOM_FILE2_SELECT, file("b.qvcfg", {{502, 9}, {214, 8}}));
   compare(0);
   EXPECT_EQ(cellText(PACOM_COL_VALUE1, rowOf(502)), "2-Torque Source A or B");
-  EXPECT_EQ(cellText(PACOM_COL_VALUE2, rowOf(502)), "9");
-  EXPECT_EQ(cellText(PACOM_COL_VALUE1, rowOf(214)), "7");
-  EXPECT_EQ(cellText(PACOM_COL_VALUE2, rowOf(214)), "8");
+  EXPECT_EQ(cellText(PACOM_COL_VALUE2, rowOf(502)), "9 (no text)");
+  EXPECT_EQ(cellText(PACOM_COL_VALUE1, rowOf(214)), "7 (no text)");
+  EXPECT_EQ(cellText(PACOM_COL_VALUE2, rowOf(214)), "8 (no text)");
   // Back within the list, the cell shows the text again.
   choose(PACOM_FILE2_SELECT, file("c.qvcfg", {{502, 3}}));
   compare(0);
