@@ -43,8 +43,8 @@ void place(int control, int left, int top) {
 
 // The parameter panel's buttons that send something to the drive; usable only while the link
 // is up. Its file and compare buttons work without a drive and are left alone.
-constexpr int kDriveCommandButtons[] = {PARA_READ,         PARA_SAVE_EEPROM,   PARA_FACTORY_RESET,
-                                        PARA_CLR_ENC_ERR,  PARA_CLR_MULTITURN, PARA_SOFT_RESET};
+constexpr int kDriveCommandButtons[] = {PARA_READ,        PARA_WRITE_ALL,     PARA_SAVE_EEPROM, PARA_FACTORY_RESET,
+                                        PARA_CLR_ENC_ERR, PARA_CLR_MULTITURN, PARA_SOFT_RESET};
 
 // A person clearing the messages clears the status line's copy of the newest one too.
 int clearConsole(int event) {

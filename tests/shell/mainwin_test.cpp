@@ -158,7 +158,7 @@ TEST_F(Console, EitherClearButtonEmptiesItAndTheNextLineIsTheOnlyOne) {
 
 using LinkPoll = MainWindow;
 
-constexpr int kDriveCommands[] = {PARA_READ,        PARA_SAVE_EEPROM,   PARA_FACTORY_RESET,
+constexpr int kDriveCommands[] = {PARA_READ,        PARA_WRITE_ALL,     PARA_SAVE_EEPROM, PARA_FACTORY_RESET,
                                   PARA_CLR_ENC_ERR, PARA_CLR_MULTITURN, PARA_SOFT_RESET};
 constexpr int kOfflineButtons[] = {PARA_SAVE_FILE, PARA_LOAD_FILE, PARA_COMPARE};
 
@@ -170,7 +170,7 @@ TEST_F(LinkPoll, DriveCommandsFollowTheLinkWithinOneTick) {
   GetCtrlAttribute(MainPanel, MAIN_LINK_TIMER, ATTR_CALLBACK_NAME, callback);
   ASSERT_STREQ(callback, "TimerPoll");
 
-  // The panel file leaves every button usable; the first tick with the link down dims the six.
+  // The panel file leaves every button usable; the first tick with the link down dims the seven.
   DisplayPanel(ParaPanel);
   ComConnected = 0;
   for (int b : kDriveCommands) ASSERT_EQ(attr(ParaPanel, b, ATTR_DIMMED), 0);
