@@ -275,7 +275,7 @@ int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::ve
     lines->push_back("CANopen dictionary " + p.file + " is incomplete: " + stop + "; the dictionary stops before it");
   // The line every start-up shows is in the engineer's language; the file's own faults above
   // quote the file and stay as they are.
-  const bool cn = LangID == LANGID_CN;
+  const bool cn = LangIsChinese();
   const std::string n = std::to_string(objects->size());
   const std::string count = cn ? "（" + n + " 个对象）" : " (" + n + " objects)";
   if (devices.empty())
@@ -308,8 +308,7 @@ int CanOpen_XMLFileParse(void*) {
 int CanOpenTreeLoad() {
   int id = 0;
   if (CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, CanOpen_XMLFileParse, nullptr, &id) == 0) {
-    CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, id, 0);
-    CmtReleaseThreadPoolFunctionID(DEFAULT_THREAD_POOL_HANDLE, id);
+    CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, id, 0);  // releases the id too
   } else {
     CanOpen_XMLFileParse(nullptr);
   }

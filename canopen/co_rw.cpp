@@ -12,15 +12,6 @@
 
 namespace {
 
-constexpr const char* kNoLink = "ERROR! Com no Connect!";
-constexpr const char* kBusTimeout = "Bus busy, wait timeout";
-
-void readStation() {
-  unsigned short station = 1;
-  GetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, &station);
-  SlaveAddr = station;
-}
-
 // Why `value` cannot be written as `dataType`; "" when it can. A 32-bit value is sent as the
 // signed number the tree shows for it, so every value of the field fits both 32-bit types.
 std::string valueFault(int value, int dataType) {
@@ -34,13 +25,13 @@ std::string valueFault(int value, int dataType) {
 int ReadAllCanOpenReg() {
   CoRecordsRead = 0;
   if (ComConnected != 1) {
-    ConsoleLine(kNoLink);
+    ConsoleLine(NO_LINK_LINE);
     return -1;
   }
-  ResetTextBox(MainPanel, MAIN_CONSOLE, "");
-  BusClaim bus(kBusTimeout);
+  ConsoleClear();
+  BusClaim bus(BUS_BUSY_LINE);
   if (!bus) return -1;
-  readStation();
+  RefreshSlaveAddr();
   // The dictionary was chosen before any drive was read: choose again for this drive's model.
   if (MbReportResult(MB_Read(ComPortNum, SlaveAddr, REG_DRIVER_ID, 1), true) != MBERR_OK) return -1;
   CoChooseDeviceAgain(MBReg[REG_DRIVER_ID]);
@@ -69,17 +60,17 @@ int CanObjectWriteButton(int panel, int control, int event, void* callbackData, 
   }
   if (control != COWRITE_WRITE) return 0;
   if (ComConnected != 1) {
-    ConsoleLine(kNoLink);
+    ConsoleLine(NO_LINK_LINE);
     return -1;
   }
-  BusClaim bus(kBusTimeout);
+  BusClaim bus(BUS_BUSY_LINE);
   if (!bus) return -1;
   unsigned short a = 0;
   int t = 0, v = 0;
   GetCtrlVal(CanOpenWritePanel, COWRITE_ADDR, &a);
   GetCtrlIndex(CanOpenWritePanel, COWRITE_TYPE, &t);
   GetCtrlVal(CanOpenWritePanel, COWRITE_VALUE, &v);
-  readStation();
+  RefreshSlaveAddr();
 
   char line[256];
   if (std::string why = CoAddressFault(a, static_cast<uint16_t>(t)); !why.empty()) {

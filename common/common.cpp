@@ -41,6 +41,7 @@ void ConsoleResultLine(const char* text) { resultLine(stamped(TIME_PREFIX_FMT, t
 void ConsoleTraceLine(const char* text) {
   InsertTextBoxLine(MainPanel, MAIN_CONSOLE, 0, stamped(TRACE_PREFIX_FMT, text).c_str());
 }
+void ConsoleClear() { ResetTextBox(MainPanel, MAIN_CONSOLE, ""); }
 
 int WaitBusFree(const char* timeoutLine, double delay) {
   for (int delays = 0;; ++delays) {

@@ -13,6 +13,21 @@ inline constexpr const char* UIR_FILE = "Torvexa.uir";
 inline constexpr int LANGID_EN = 1033;
 inline constexpr int LANGID_CN = 2052;
 extern int LangID;  // 0 until start-up has chosen a language
+// Chinese codes of other regions: the program shows them its Chinese user interface.
+inline constexpr int LANGID_CN_TW = 1028;
+inline constexpr int LANGID_CN_HK = 3076;
+
+// The language tests, on LangID unless another code is given. Codes other than these four can
+// come from the settings file; each test says where they go.
+inline bool LangIsEnglish(int langId = LangID) { return langId == LANGID_EN; }
+inline bool LangIsChinese(int langId = LangID) { return langId == LANGID_CN; }
+// The panels' language: Chinese for the three Chinese codes, English for every other one.
+inline bool LangCountsAsChinese(int langId = LangID) {
+  return langId == LANGID_CN || langId == LANGID_CN_TW || langId == LANGID_CN_HK;
+}
+// A text in two languages: the English one for English only, the Chinese one for every other code
+// (as the tool tips and the questions of the program are chosen).
+inline const char* LangText(const char* english, const char* chinese) { return LangIsEnglish() ? english : chinese; }
 
 // Handles set once during start-up and valid until exit.
 extern int MainPanel;     // the main window, whose MAIN_CONSOLE takes every status line
@@ -29,6 +44,12 @@ extern int ComSetupPage;  // the connection dialog's serial page, whose toggle f
 void ConsoleLine(const char* text);         // a result line: the text as it is
 void ConsoleResultLine(const char* text);   // a result line: TIME_PREFIX_FMT's stamp, then the text
 void ConsoleTraceLine(const char* text);    // a trace line: TRACE_PREFIX_FMT's stamp, then the text
+// Empties the console; the status line keeps the newest result.
+void ConsoleClear();
+
+// Lines that several operations write.
+inline constexpr const char* NO_LINK_LINE = "ERROR! Com no Connect!";  // the link is not open
+inline constexpr const char* BUS_BUSY_LINE = "Bus busy, wait timeout";  // WaitBusFree gave up
 
 // --- The bus-busy claim -----------------------------------------------------------------------
 // 1 while a user-interface operation runs a request sequence. The request functions do not look
@@ -46,7 +67,7 @@ int WaitBusFree(const char* timeoutLine, double delay = BUS_WAIT_DELAY);
 void ReleaseBus();
 
 // The claim for one request sequence, given back on every way out of the scope:
-//   BusClaim bus("Bus busy, wait timeout");
+//   BusClaim bus(BUS_BUSY_LINE);
 //   if (!bus) return -1;
 class BusClaim {
  public:

@@ -1,7 +1,10 @@
 #include "modbus/modbus.h"
 
-#include "Torvexa.h"
-#include "platform/userint.h"
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "modbus/mb_console.h"
 
 std::atomic<uint16_t> MBReg[MBREG_COUNT];
 
@@ -16,7 +19,35 @@ unsigned char MbRxBuf[MB_RX_BUF_SIZE];
 uint16_t MbRxCount = 0;
 char MbTraceText[3 * MB_RX_BUF_SIZE + 4];
 
-void RefreshSlaveAddr() {
-  unsigned short station = 0;
-  if (GetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, &station) >= 0) SlaveAddr = station;
+uint16_t RefreshSlaveAddr() {
+  uint16_t station = 0;
+  if (MbConsoleStationAddress(&station)) SlaveAddr = station;
+  return static_cast<uint16_t>(SlaveAddr.load());
+}
+
+int RegsPerRead() {
+  uint16_t count = 0;
+  if (!MbConsoleRegsPerRead(&count)) return REGS_PER_READ_DEFAULT;
+  return std::clamp(int{count}, 1, REGS_PER_READ_MOST);
+}
+
+namespace {
+
+std::mutex linkWorkersMutex;
+std::vector<void (*)()> linkWorkers;  // under linkWorkersMutex
+
+}  // namespace
+
+void AddLinkWorker(void (*stop)()) {
+  std::lock_guard lock(linkWorkersMutex);
+  if (std::find(linkWorkers.begin(), linkWorkers.end(), stop) == linkWorkers.end()) linkWorkers.push_back(stop);
+}
+
+void StopLinkWorkers() {
+  std::vector<void (*)()> workers;
+  {
+    std::lock_guard lock(linkWorkersMutex);
+    workers = linkWorkers;
+  }
+  for (void (*stop)() : workers) stop();
 }

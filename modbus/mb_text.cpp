@@ -25,9 +25,6 @@ const ResultText kResultTexts[] = {
 };
 const ResultText kUnknown = {"unknown error", "未知错误"};
 
-// 1028 and 3076 count as Chinese like 2052; every other language gets the English texts.
-bool chineseLanguage() { return LangID == 2052 || LangID == 1028 || LangID == 3076; }
-
 // Two upper-case hex digits and a blank per byte, after the prefix. Written by hand: a
 // formatted print per byte is the costliest part of tracing a long reply.
 void printFrame(const char* prefix, const unsigned char* frame, char* text, int byteCount) {
@@ -46,13 +43,15 @@ void printFrame(const char* prefix, const unsigned char* frame, char* text, int 
 
 const char* MbError(MbResult code) {
   if (code == MBERR_COM_ERROR) {
-    // The port failed mid-exchange: take the link down so that it can only be opened anew.
+    // The port failed mid-exchange: take the link down so that it can only be opened anew, and
+    // end the threads that would go on sending into it.
     CloseCom(ComPortNum);
     ComConnected = 0;
     MbConsoleConnectToggleOff();
+    StopLinkWorkers();
   }
   const ResultText& text = code < std::size(kResultTexts) ? kResultTexts[code] : kUnknown;
-  return chineseLanguage() ? text.chinese : text.english;
+  return LangCountsAsChinese() ? text.chinese : text.english;
 }
 
 MbResult MbReportResult(MbResult result, bool stamped) {

@@ -40,9 +40,25 @@ extern std::atomic<MbResult> MbErrCode;  // the last result, kept by the callers
 extern int MbLock;                     // held by each request for its whole exchange
 
 // Takes the station address from the main window (MAIN_SLAVE_ADDR) into SlaveAddr, so that a
-// request sequence goes to the drive the engineer has chosen now; SlaveAddr is kept when the
-// control cannot be read.
-void RefreshSlaveAddr();
+// request sequence goes to the drive the engineer has chosen now, and returns it. SlaveAddr is
+// kept when the control cannot be read.
+uint16_t RefreshSlaveAddr();
+
+// The registers per read request of the bulk reads (MAIN_REGS_PER_READ), 100 when it cannot be
+// read. Kept within 1 to 125: a read request may ask for at most 125 registers, and 0 would never
+// get past the first block.
+constexpr int REGS_PER_READ_DEFAULT = 100;
+constexpr int REGS_PER_READ_MOST = 125;
+int RegsPerRead();
+
+// The pool threads that talk over the link (the live monitor's poller, the scope's sampler). Each
+// subsystem registers how its thread is stopped when it sets up its panel (registering again
+// changes nothing). StopLinkWorkers stops them all, in the order they registered: when the link
+// is closed, when the port fails (MbError) and at exit. On the main thread each one is ended and
+// its thread collected; on a thread of the pool (a worker whose request found the port failed)
+// they are only asked to stop.
+void AddLinkWorker(void (*stop)());
+void StopLinkWorkers();
 
 // Frame buffers and the last trace text; used only under MbLock.
 extern unsigned char MbTxBuf[MB_TX_BUF_SIZE];

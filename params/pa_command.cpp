@@ -32,8 +32,8 @@ constexpr double kCommandSettleSeconds = 4.0;
 
 // The Yes/No question before a command that cannot be undone.
 bool Confirmed(const char* english, const char* chinese) {
-  const bool en = LangID == LANGID_EN;
-  return MessageBoxA(nullptr, en ? english : chinese, en ? "Tips" : "提示信息", MB_YESNO | MB_ICONINFORMATION) == IDYES;
+  const char* title = LangText("Tips", "提示信息");
+  return MessageBoxA(nullptr, LangText(english, chinese), title, MB_YESNO | MB_ICONINFORMATION) == IDYES;
 }
 
 bool ConfirmedIfAsked(int control) {
@@ -55,7 +55,7 @@ int EEPROM_CB(int, int control, int event, void*, int, int) {
   // Held until the re-read has ended, so that no other operation of the panel interleaves.
   BusClaim bus("Bus busy, wait timeout,parameter not saved");
   if (!bus) return -1;
-  PA_RefreshSlaveAddr();
+  RefreshSlaveAddr();
   if (!ConfirmedIfAsked(control)) return 0;
   const MbResult result =
       MB_WriteSigle(ComPortNum, static_cast<uint16_t>(SlaveAddr), static_cast<uint16_t>(command->reg), 1);

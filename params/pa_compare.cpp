@@ -29,8 +29,6 @@ namespace {
 // The register image as the last comparison against the drive saw it.
 uint16_t driveWords[PABUF_NUM];
 
-bool english() { return LangID == LANGID_EN; }
-
 // A row of the table: a shown register that is not the high word of a pair.
 bool isRow(const PA_ITEM& item) {
   return item.show == 1 && (item.type == PA_UINT16 || item.type == PA_INT16 || item.type == PA_INT32_L);
@@ -115,7 +113,7 @@ void chooseFile(const char* title, uint16_t* buffer, char (&path)[MAX_PATHNAME_L
   if (result != PAFILE_OK) {
     char text[MAX_PATHNAME_LEN + 256];
     PA_FileResultText(result, chosen, text, sizeof text);
-    MessagePopup(english() ? "Parameter file" : "参数文件", text);
+    MessagePopup(LangText("Parameter file", "参数文件"), text);
     return;
   }
   std::memcpy(buffer, words, sizeof words);
@@ -131,21 +129,21 @@ bool DriveSideKnown() {
   const char* why = nullptr;
   if (ComConnected == 1) {
     if (ShowParaPanel() == 0 && ParamImageSource() == PA_IMAGE_DRIVE) return true;
-    why = english() ? "The parameters could not be read from the drive (see the messages): nothing was compared."
-                    : "无法从驱动器读取参数（见信息窗口），未进行比较。";
+    why = LangText("The parameters could not be read from the drive (see the messages): nothing was compared.",
+                   "无法从驱动器读取参数（见信息窗口），未进行比较。");
   } else if (ParamImageSource() == PA_IMAGE_DRIVE) {
     return true;
   } else if (ParamImageSource() == PA_IMAGE_FILE) {
-    why = english() ? "The parameters in memory come from a parameter file, not from the drive. Connect to the "
-                      "drive to compare with it."
-                    : "内存中的参数来自参数文件，并非驱动器的参数。请连接驱动器后再比较。";
+    why = LangText("The parameters in memory come from a parameter file, not from the drive. Connect to the "
+                   "drive to compare with it.",
+                   "内存中的参数来自参数文件，并非驱动器的参数。请连接驱动器后再比较。");
   } else if (ParamImageSource() == PA_IMAGE_MIXED) {
-    why = english() ? "The last read from the drive failed part-way. Connect to the drive to compare with it."
-                    : "上次从驱动器读取参数中途失败。请连接驱动器后再比较。";
+    why = LangText("The last read from the drive failed part-way. Connect to the drive to compare with it.",
+                   "上次从驱动器读取参数中途失败。请连接驱动器后再比较。");
   } else {
-    why = english() ? "Read the parameters from the drive first." : "请先从驱动器读取参数。";
+    why = LangText("Read the parameters from the drive first.", "请先从驱动器读取参数。");
   }
-  MessagePopup(english() ? "Parameter comparison" : "参数比较", why);
+  MessagePopup(LangText("Parameter comparison", "参数比较"), why);
   return false;
 }
 
@@ -154,7 +152,7 @@ bool DriveSideKnown() {
 void InitPAComparePanel() {
   PaComPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_PACOM);
   if (PaComPanel <= 0) return;
-  if (LangID == LANGID_EN) LocalizePanel(PaComPanel, PA_LANGUAGE_FILE);
+  if (LangIsEnglish()) LocalizePanel(PaComPanel, PA_LANGUAGE_FILE);
   CreatCompTable();
 }
 
@@ -208,7 +206,7 @@ void CompareTwoPAFile() {
   const uint16_t* other = PaFile2Buf;
   if (CompMode == 1) {
     SetTableColumnAttribute(PaComPanel, PACOM_TABLE, PACOM_COL_VALUE2, ATTR_LABEL_TEXT,
-                            english() ? "Current value of driver" : "驱动器当前值");
+                            LangText("Current value of driver", "驱动器当前值"));
     DisplayPaDrv();
     other = driveWords;
   } else {

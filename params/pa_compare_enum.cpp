@@ -110,8 +110,10 @@ const std::vector<PA_ENUM>& PACOMENUM_CN() {
 }
 
 const PA_ENUM* PACOM_FindEnum(int reg, int langId, int column) {
-  if (langId == LANGID_EN && reg == 139 && column == PACOM_COL_VALUE2) return &kWireBreakColumn4;
-  const std::vector<PA_ENUM>* lists = langId == LANGID_EN ? &PACOMENUM_EN() : langId == LANGID_CN ? &PACOMENUM_CN() : nullptr;
+  if (LangIsEnglish(langId) && reg == 139 && column == PACOM_COL_VALUE2) return &kWireBreakColumn4;
+  const std::vector<PA_ENUM>* lists = LangIsEnglish(langId)   ? &PACOMENUM_EN()
+                                      : LangIsChinese(langId) ? &PACOMENUM_CN()
+                                                              : nullptr;
   if (lists == nullptr) return nullptr;
   for (const PA_ENUM& e : *lists)
     if (e.reg == reg) return &e;

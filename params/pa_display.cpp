@@ -117,7 +117,7 @@ int PA_EnumTextCount(int reg) {
 
 std::string PA_NoTextLabel(unsigned value) {
   char shown[64];
-  std::snprintf(shown, sizeof shown, LangID == LANGID_EN ? "%u (no text)" : "%u（无对应文本）", value);
+  std::snprintf(shown, sizeof shown, LangText("%u (no text)", "%u（无对应文本）"), value);
   return shown;
 }
 

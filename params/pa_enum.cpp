@@ -385,7 +385,7 @@ constinit const PA_ENUM (&PAENUM_EN)[PAENUM_NUM] = enumTables.en;
 constinit const PA_ENUM (&PAENUM_CN)[PAENUM_NUM] = enumTables.cn;
 
 const PA_ENUM* PA_FindEnum(int reg, int langId) {
-  const PA_ENUM* lists = langId == LANGID_EN ? PAENUM_EN : langId == LANGID_CN ? PAENUM_CN : nullptr;
+  const PA_ENUM* lists = LangIsEnglish(langId) ? PAENUM_EN : LangIsChinese(langId) ? PAENUM_CN : nullptr;
   if (lists == nullptr) return nullptr;
   for (int i = 0; i < PAENUM_NUM; ++i) {
     if (lists[i].reg == reg) return &lists[i];

@@ -41,12 +41,10 @@ bool UntranslateLineEnds(std::string& bytes) {
 
 bool Online() { return ComConnected == 1; }
 
-const char* Text(const char* english, const char* chinese) { return LangID == LANGID_EN ? english : chinese; }
-
 void Tell(int result, const char* path) {
   char text[MAX_PATHNAME_LEN + 256];
   PA_FileResultText(result, path, text, sizeof text);
-  MessagePopup(Text("Parameter file", "参数文件"), text);
+  MessagePopup(LangText("Parameter file", "参数文件"), text);
 }
 
 // Sends registers first..first+count-1 of the file's words (not of the image, which a poller may
@@ -106,16 +104,16 @@ void PA_FileResultText(int result, const char* path, char* text, int size) {
   const char* reason = lastFileReason;
   switch (result) {
     case PAFILE_CANNOT_READ:
-      std::snprintf(text, size, Text("Cannot read the parameter file %s: %s", "无法读取参数文件 %s：%s"), path, reason);
+      std::snprintf(text, size, LangText("Cannot read the parameter file %s: %s", "无法读取参数文件 %s：%s"), path, reason);
       break;
     case PAFILE_BAD_LAYOUT:
       std::snprintf(text, size,
-                    Text("%s is not a parameter file: a parameter file holds 2200 bytes. Nothing was changed.",
-                         "%s 不是参数文件：参数文件应为 2200 字节。未做任何更改。"),
+                    LangText("%s is not a parameter file: a parameter file holds 2200 bytes. Nothing was changed.",
+                             "%s 不是参数文件：参数文件应为 2200 字节。未做任何更改。"),
                     path);
       break;
     case PAFILE_CANNOT_WRITE:
-      std::snprintf(text, size, Text("Cannot write the parameter file %s: %s", "无法写入参数文件 %s：%s"), path, reason);
+      std::snprintf(text, size, LangText("Cannot write the parameter file %s: %s", "无法写入参数文件 %s：%s"), path, reason);
       break;
     default:
       std::snprintf(text, size, "%s", path);
@@ -127,7 +125,7 @@ int SaveToDisk(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
   // Said in a pop-up, as the save's other failures are: the answer to a press.
   if (const std::string why = PA_NoWholeSetText(true); !why.empty()) {
-    MessagePopup(Text("Parameter file", "参数文件"), why.c_str());
+    MessagePopup(LangText("Parameter file", "参数文件"), why.c_str());
     return 0;
   }
   if (FileSelectPopup("", "*.qvcfg", "datafile", "Save the parameters file to disk", VAL_SAVE_BUTTON, 0, 0, 1, 0,
@@ -159,12 +157,12 @@ int LoadFromDisk(int, int, int event, void*, int, int) {
     return 0;
   }
   // The bus is claimed before the image changes: a refused download leaves everything as it was.
-  BusClaim bus("Bus busy, wait timeout");
+  BusClaim bus(BUS_BUSY_LINE);
   if (!bus) return 0;
   for (int r = 0; r < PARAM_REG_COUNT; ++r) MBReg[r] = words[r];
   PaImageFrom = PA_IMAGE_FILE;
   ProgressShow();
-  PA_RefreshSlaveAddr();
+  RefreshSlaveAddr();
   DownloadFile(words);
   bus.release();
   MBRegToPABUFUpdate();

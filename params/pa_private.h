@@ -14,7 +14,6 @@ inline constexpr const char* PA_LANGUAGE_FILE = "Torvexa_ENUS.lwl";
 extern Point PaClickCell;
 
 // SlaveAddr := the main window's station address.
-void PA_RefreshSlaveAddr();
 // Where the words of the image came from (see ParamImageSource).
 extern PaImageSource PaImageFrom;
 // Why the image holds no whole parameter set to write to the drive (`saving` false) or to a file

@@ -13,25 +13,7 @@
 
 int ProgressPopup = 0;
 
-namespace {
-
-// A read request may ask for at most 125 registers; 0 would never get past the first block.
-constexpr int kMaxRegsPerRead = 125;
-
-int RegsPerRead() {
-  unsigned short n = 100;
-  if (GetCtrlVal(MainPanel, MAIN_REGS_PER_READ, &n) < 0) n = 100;
-  return std::clamp(int{n}, 1, kMaxRegsPerRead);
-}
-
-}  // namespace
-
 PaImageSource PaImageFrom = PA_IMAGE_EMPTY;
-
-void PA_RefreshSlaveAddr() {
-  unsigned short station = 1;
-  if (GetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, &station) >= 0) SlaveAddr = station;
-}
 
 void ProgressShow() {
   // Loaded once and kept: the pop-up comes and goes with each transfer.
@@ -39,7 +21,7 @@ void ProgressShow() {
     ProgressPopup = LoadPanel(0, UIR_FILE, PANEL_PROGRESS);
     if (ProgressPopup <= 0) return;
     // A top-level panel of its own: the English texts were not applied to it with the others.
-    if (LangID == LANGID_EN) LocalizePanel(ProgressPopup, PA_LANGUAGE_FILE);
+    if (LangIsEnglish()) LocalizePanel(ProgressPopup, PA_LANGUAGE_FILE);
   }
   SetCtrlVal(ProgressPopup, PROGRESS_PERCENT, 0.0);
   InstallPopup(ProgressPopup);
@@ -67,7 +49,7 @@ void PABUFToMBRegUpdate() {
 int ReadAllRegFromDRV() {
   const int n = RegsPerRead();
   if (ComConnected != 1) return 0;
-  PA_RefreshSlaveAddr();
+  RefreshSlaveAddr();
   ProgressShow();
   for (int start = 0; start < PARAM_REG_COUNT; start += n) {
     const int count = std::min(n, PARAM_REG_COUNT - start);
@@ -80,7 +62,7 @@ int ReadAllRegFromDRV() {
     }
     ProgressSet((start + n) * 100.0 / PARAM_REG_COUNT);
   }
-  if (LangID == LANGID_EN || LangID == LANGID_CN) ConsoleLine("All parameters were read successfully");
+  if (LangIsEnglish() || LangIsChinese()) ConsoleLine("All parameters were read successfully");
   ProgressHide();
   MBRegToPABUFUpdate();
   PaImageFrom = PA_IMAGE_DRIVE;
@@ -97,14 +79,13 @@ TORVEXA_CALLBACK(ReadAllReg);
 // one that a failed read left half new, half old is a set that no drive held.
 std::string PA_NoWholeSetText(bool saving) {
   if (ParamImageFilled()) return {};
-  const bool en = LangID == LANGID_EN;
-  std::string why = saving ? (en ? "No parameters to save: " : "没有可保存的参数：")
-                           : (en ? "No parameters to write: " : "没有可写入的参数：");
+  std::string why = saving ? LangText("No parameters to save: ", "没有可保存的参数：")
+                           : LangText("No parameters to write: ", "没有可写入的参数：");
   if (PaImageFrom == PA_IMAGE_MIXED)
-    why += en ? "the last read from the drive failed part-way; read the parameters again first"
-              : "上次从驱动器读取参数中途失败，请重新读取参数";
+    why += LangText("the last read from the drive failed part-way; read the parameters again first",
+                    "上次从驱动器读取参数中途失败，请重新读取参数");
   else
-    why += en ? "read them from the drive or load a parameter file first" : "请先从驱动器读取参数或载入参数文件";
+    why += LangText("read them from the drive or load a parameter file first", "请先从驱动器读取参数或载入参数文件");
   return why;
 }
 
@@ -114,10 +95,10 @@ int WriteAllReg(int, int, int event, void*, int, int) {
     ConsoleLine(why.c_str());
     return 0;
   }
-  BusClaim bus("Bus busy, wait timeout");
+  BusClaim bus(BUS_BUSY_LINE);
   if (!bus) return 0;
   ProgressShow();
-  PA_RefreshSlaveAddr();
+  RefreshSlaveAddr();
   for (int r = 0; r < PARAM_REG_COUNT; ++r) {
     const MbResult result =
         MB_WriteSigle(ComPortNum, static_cast<uint16_t>(SlaveAddr), static_cast<uint16_t>(r), MBReg[r]);

@@ -59,12 +59,11 @@ void StoreWord(int reg, uint16_t word) {
 // write failed. When the read-back fails too, the record keeps its value and the console says
 // that the drive's is unknown.
 void ReadBackPair(int reg, bool lowWritten) {
-  const bool en = LangID == LANGID_EN;
   const char* failed =
-      lowWritten ? (en ? "Register %d: the low word was written, the high word (register %d) was not confirmed"
-                       : "寄存器 %d：低位字已写入，高位字（寄存器 %d）未得到确认")
-                 : (en ? "Register %d: the low word was not confirmed, the high word (register %d) was not sent"
-                       : "寄存器 %d：低位字未得到确认，高位字（寄存器 %d）未发送");
+      lowWritten ? LangText("Register %d: the low word was written, the high word (register %d) was not confirmed",
+                            "寄存器 %d：低位字已写入，高位字（寄存器 %d）未得到确认")
+                 : LangText("Register %d: the low word was not confirmed, the high word (register %d) was not sent",
+                            "寄存器 %d：低位字未得到确认，高位字（寄存器 %d）未发送");
   char part[160];
   std::snprintf(part, sizeof part, failed, reg, reg + 1);
   std::string line = part;
@@ -74,10 +73,10 @@ void ReadBackPair(int reg, bool lowWritten) {
   if (readBack) {
     PABUF[reg].value = MBReg[reg];
     PABUF[reg + 1].value = MBReg[reg + 1];
-    std::snprintf(part, sizeof part, en ? "; the drive holds %d" : "；驱动器当前值为 %d", PA_PairValue(PABUF, reg));
+    std::snprintf(part, sizeof part, LangText("; the drive holds %d", "；驱动器当前值为 %d"), PA_PairValue(PABUF, reg));
     line += part;
   } else {
-    line += en ? "; what the drive holds could not be read back" : "；无法读回驱动器当前值";
+    line += LangText("; what the drive holds could not be read back", "；无法读回驱动器当前值");
   }
   ConsoleLine(line.c_str());
 }
@@ -147,8 +146,8 @@ const char* MonitorTypeText(unsigned short type) {
 }  // namespace
 
 void TableLanguage() {
-  if (LangID == LANGID_EN) PABUF = PABUF_EN;
-  if (LangID == LANGID_CN) PABUF = PABUF_CN;
+  if (LangIsEnglish()) PABUF = PABUF_EN;
+  if (LangIsChinese()) PABUF = PABUF_CN;
 }
 
 void InitParaPanel() {
@@ -164,7 +163,7 @@ void InitParaPanel() {
 void InitParaLang() {
   TableLanguage();
   InitPAComparePanel();  // its table is built from the table just chosen
-  if (LangID == LANGID_EN)
+  if (LangIsEnglish())
     for (int i = 0; i <= kGroups; ++i)
       SetTreeCellAttribute(ParaPanel, PARA_TREE, i, 0, ATTR_LABEL_TEXT, kTreeTexts[i].en);
   SetCtrlAttribute(ParaPanel, PARA_TREE, ATTR_TREE_EDITABLE_LABELS, 0);
@@ -204,7 +203,7 @@ int PASettingCB(int panel, int control, int event, void*, int eventData1, int ev
   const PA_ITEM& item = PABUF[reg];
   bool sent = false;
   if (item.rw == 1 && ComConnected == 1) {
-    PA_RefreshSlaveAddr();
+    RefreshSlaveAddr();
     sent = SendEdit(row, reg);
   }
   // The cell shows what the drive holds, not a value that did not reach it.

@@ -48,6 +48,9 @@ int CmtReleaseThreadPoolFunctionID(int poolHandle, int threadFunctionId);
 // join them). A pool function that calls it does not wait for itself.
 int CmtJoinThreadPool(int poolHandle, double timeLimitSeconds);
 
+// True on a thread of the pool, false on the main thread and on threads the pool did not start.
+bool CmtIsPoolThread();
+
 // The user interface installs its event pump here so that waits may keep the program responsive.
 void CmtSetEventPumpHook(void (*processEvents)());
 

@@ -36,7 +36,7 @@ struct Text {
   const char* cn;
 };
 
-const char* inLanguage(const Text& t) { return LangID == LANGID_CN ? t.cn : t.en; }
+const char* inLanguage(const Text& t) { return LangIsChinese() ? t.cn : t.en; }
 
 constexpr Text kTitle{"Trajectory calculator", "运动轨迹计算器"};
 constexpr Text kBadSpeed{"The speed must be greater than 0.", "速度必须大于 0。"};

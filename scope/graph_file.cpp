@@ -34,8 +34,6 @@ thread_local int lastReadResult = 0;  // a UTIL_ERR_ code
 thread_local int lastWriteStep = 0;   // a FILE_REPLACE_ step
 thread_local int lastWriteErrno = 0;
 
-const char* Text(const char* english, const char* chinese) { return LangID == LANGID_EN ? english : chinese; }
-
 // Both names in GBK when GBK holds them, else both in UTF-8: a file is read in one encoding.
 // GBK bytes that happen to form valid UTF-8 would read back as other characters, so such names
 // are kept in UTF-8 too.
@@ -264,20 +262,20 @@ std::string GraphFile_ErrorText(int result, const char* path) {
     case GRAPHFILE_BAD_FORMAT:
       return "Load Fail!,format error!";
     case GRAPHFILE_CANNOT_READ:
-      std::snprintf(text, sizeof text, Text("Load Fail! Cannot read %s: %s", "读取失败！无法读取 %s：%s"), path,
+      std::snprintf(text, sizeof text, LangText("Load Fail! Cannot read %s: %s", "读取失败！无法读取 %s：%s"), path,
                     GetGeneralErrorString(lastReadResult));
       return text;
     case GRAPHFILE_CANNOT_WRITE: {
-      const char* step = lastWriteStep == FILE_REPLACE_OPEN    ? Text("created", "创建")
-                         : lastWriteStep == FILE_REPLACE_WRITE ? Text("written", "写入")
-                         : lastWriteStep == FILE_REPLACE_CLOSE ? Text("closed", "关闭")
-                                                               : Text("put in place", "替换");
-      std::snprintf(text, sizeof text, Text("Save Fail! %s could not be %s: %s", "保存失败！%s 无法%s：%s"), path, step,
+      const char* step = lastWriteStep == FILE_REPLACE_OPEN    ? LangText("created", "创建")
+                         : lastWriteStep == FILE_REPLACE_WRITE ? LangText("written", "写入")
+                         : lastWriteStep == FILE_REPLACE_CLOSE ? LangText("closed", "关闭")
+                                                               : LangText("put in place", "替换");
+      std::snprintf(text, sizeof text, LangText("Save Fail! %s could not be %s: %s", "保存失败！%s 无法%s：%s"), path, step,
                     FileReplaceErrorText(lastWriteStep, lastWriteErrno));
       return text;
     }
     case GRAPHFILE_BAD_CONTENT:
-      return Text("Save Fail! There is no capture to save.", "保存失败！没有可保存的波形。");
+      return LangText("Save Fail! There is no capture to save.", "保存失败！没有可保存的波形。");
     default:
       return path;
   }

@@ -19,7 +19,6 @@ static_assert(GRAPH_MAX_SAMPLES == SCOPE_MAX_SAMPLES, "a graph file holds what a
 
 namespace {
 
-constexpr const char* kBusTimeout = "Bus busy, wait timeout";
 constexpr int kDownloadBlock = 20;  // registers per write of the download
 constexpr double kBetweenBlocks = 0.001;
 
@@ -125,7 +124,7 @@ int graph_Load_from_file(int, int, int event, void*, int, int) {
     for (int i = 0; i < GRAPH_TUNING_COUNT; ++i) MBReg[GRAPH_TUNING_FIRST + i] = graph.tuning[i];
   };
   if (ComConnected == 1) {
-    BusClaim bus(kBusTimeout);
+    BusClaim bus(BUS_BUSY_LINE);
     if (!bus) return 0;
     storeTuning();
     RefreshSlaveAddr();

@@ -23,7 +23,6 @@ int DemoEnable = 0;
 
 namespace {
 
-constexpr const char* kBusTimeout = "Bus busy, wait timeout";
 constexpr uint16_t kMotionStop = 0;
 
 // The command a button sends on its press; jogs are the two that send the stop on release.
@@ -52,7 +51,7 @@ unsigned JogReleases = 0;
 struct Said {
   const char* english;
   const char* chinese;
-  const char* now() const { return LangID == LANGID_CN ? chinese : english; }
+  const char* now() const { return LangIsChinese() ? chinese : english; }
 };
 // The stop or the switch-off did not arrive.
 constexpr Said kStopLost{"Stop command did not reach the drive: the motor may still be running",
@@ -72,7 +71,7 @@ void Warn(const Said& lost) {
   ConsoleLine(lost.now());
   if (showing) return;
   showing = true;
-  MessagePopup(LangID == LANGID_CN ? "警告" : "Warning", lost.now());
+  MessagePopup(LangIsChinese() ? "警告" : "Warning", lost.now());
   showing = false;
 }
 
@@ -120,20 +119,15 @@ class OwedWrite {
 OwedWrite MotionStop(REG_MOTION_CMD, kMotionStop);
 OwedWrite DemoOff(REG_DEMO_FLAG, 0);
 
-int CurrentStation() {
-  RefreshSlaveAddr();
-  return SlaveAddr;
-}
-
 int Press(const MotionButton& button) {
   const unsigned releasesBefore = JogReleases;
   bool stopped = true;
   {
-    BusClaim bus(kBusTimeout);
+    BusClaim bus(BUS_BUSY_LINE);
     if (!bus) return -1;
     // Let go while the press waited: the release has already sent the stop.
     if (button.jog && JogReleases != releasesBefore) return 0;
-    const int station = CurrentStation();
+    const int station = RefreshSlaveAddr();
     const bool confirmed =
         MbReportResult(MB_WriteSigle(ComPortNum, station, REG_MOTION_CMD, button.command)) == MBERR_OK;
     if (confirmed && !button.jog) return 0;
@@ -150,7 +144,7 @@ int Press(const MotionButton& button) {
 void Release() {
   ++JogReleases;
   // The stop goes wherever it is owed, or else to the station shown now.
-  const bool stopped = MotionStop.empty() ? MotionStop.sendTo(CurrentStation()) : MotionStop.settle();
+  const bool stopped = MotionStop.empty() ? MotionStop.sendTo(RefreshSlaveAddr()) : MotionStop.settle();
   if (!stopped) Warn(kStopLost);
 }
 
@@ -166,9 +160,9 @@ int SwitchDemo(int control) {
   int result = 0;
   bool offLost = false;
   if (ComConnected == 1) {
-    BusClaim bus(kBusTimeout);
+    BusClaim bus(BUS_BUSY_LINE);
     if (bus) {
-      const int station = CurrentStation();
+      const int station = RefreshSlaveAddr();
       if (!wanted) {
         offLost = !DemoOff.sendTo(station);
       } else {

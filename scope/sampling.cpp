@@ -9,15 +9,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Torvexa.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
-#include "platform/cmt.h"
 #include "platform/userint.h"
+#include "platform/worker.h"
 #include "scope/capture.h"
 #include "scope/scope.h"
 
@@ -27,19 +26,15 @@ constexpr double kWaitSlice = 0.1;     // seconds: how soon a wait notices a sto
 constexpr int kFlagPolls = 3;          // looks at the recorder's state before giving up
 constexpr uint16_t kStartRecording = 1;
 constexpr uint16_t kRecordingDone = 2;
-constexpr int kDefaultRegsPerRead = 100;
-constexpr int kMostRegsPerRead = 125;  // the most a Modbus read may ask for
 constexpr int kRegsPerBlock = 100;
 constexpr int kLegacyFirmwareBelow = 200;
 
-// Whether a run is under way, as DataAcq_CB and the run agree on it under lifeMutex: the run
-// switches the toggle off and clears runLive in one step, so a commit either reaches the run
-// or finds it gone and starts the next.
-std::mutex lifeMutex;
-bool runLive = false;
-int runThreadId = 0;  // main thread only
-std::atomic<bool> stopAsked{false};  // a commit during the run
-std::atomic<bool> quitNow{false};    // the program ends or a graph file replaces the capture
+// The run's thread: the stop request is a commit during the run; quitting, the program ending or
+// a graph file replacing the capture. The run switches the toggle off as it ends, in one step
+// with the end, so a commit either reaches the run or finds it gone and starts the next.
+std::atomic<int> stopAsked{0};
+int runThreadId = 0;
+PoolWorker sampler(DataSampling, stopAsked, runThreadId);
 
 // The recorder's sample layout.
 struct Layout {
@@ -70,16 +65,10 @@ int32_t JoinWords(uint16_t low, uint16_t high) {
   return static_cast<int32_t>(static_cast<uint32_t>(high) << 16 | low);
 }
 
-bool mustStop() { return stopAsked || quitNow || ComConnected != 1; }
+bool mustStop() { return sampler.stopping() || ComConnected != 1; }
 
 // Waits `seconds` in slices; false when the run must stop.
-bool waitSliced(double seconds) {
-  for (double left = seconds; left > 0; left -= kWaitSlice) {
-    if (mustStop()) return false;
-    DelayWithEventProcessing(std::min(left, kWaitSlice));
-  }
-  return !mustStop();
-}
+bool waitSliced(double seconds) { return sampler.pause(seconds, kWaitSlice, mustStop); }
 
 int ctrlInt(int panel, int control, int fallback) {
   int value = fallback;
@@ -87,13 +76,13 @@ int ctrlInt(int panel, int control, int fallback) {
 }
 
 const char* IntervalRefusedText() {
-  return LangID == LANGID_CN ? "采样间隔必须大于等于 1" : "The sample interval must be 1 or more";
+  return LangIsChinese() ? "采样间隔必须大于等于 1" : "The sample interval must be 1 or more";
 }
 
 // What a run keeps from its start: the drive it talks to and how it records.
 struct Run {
   uint16_t station = 1;
-  int regsPerRead = kDefaultRegsPerRead;
+  int regsPerRead = REGS_PER_READ_DEFAULT;
   int interval = 1;
   int model = 0;
   Layout layout = kStandard;
@@ -107,8 +96,7 @@ bool succeeded(MbResult result) { return MbReportResult(result) == MBERR_OK; }
 
 // The set-up of a run: layout, signals and interval; false ends the run (-1).
 bool setUp(Run& run) {
-  RefreshSlaveAddr();
-  run.station = static_cast<uint16_t>(SlaveAddr.load());
+  run.station = RefreshSlaveAddr();
   uint16_t id[2] = {0, 0};
   // A drive that does not answer here fails the writes that follow, which say so; the layout is
   // then the image's, whatever it holds.
@@ -190,13 +178,11 @@ Pass readSamples(Run& run) {
   return Pass::Plotted;
 }
 
+void toggleOff() { SetCtrlVal(ScopePanel, SCOPE_START, 0); }
+
 // Ends the run: the toggle goes off and the run is gone, in one step for DataAcq_CB.
 struct RunEnd {
-  ~RunEnd() {
-    std::lock_guard lock(lifeMutex);
-    SetCtrlVal(ScopePanel, SCOPE_START, 0);
-    runLive = false;
-  }
+  ~RunEnd() { sampler.finish(toggleOff); }
 };
 
 }  // namespace
@@ -205,16 +191,16 @@ int DataSampling(void*) {
   const RunEnd end;
   Run run;
   const int start = ctrlInt(ScopePanel, SCOPE_START, 0);
-  run.regsPerRead = std::clamp(ctrlInt(MainPanel, MAIN_REGS_PER_READ, kDefaultRegsPerRead), 1, kMostRegsPerRead);
-  if (start != 1 || stopAsked) return 0;
+  run.regsPerRead = RegsPerRead();
+  if (start != 1 || sampler.stopping()) return 0;
   if (ComConnected != 1) {
-    ConsoleLine("ERROR! Com no Connect!");
+    ConsoleLine(NO_LINK_LINE);
     return 0;
   }
   if (!setUp(run)) return -1;
   const float timeBase = TimeBaseOf(run.model, run.interval);
   for (int pass = 0;; ++pass) {
-    if (pass % 3 == 0) ResetTextBox(MainPanel, MAIN_CONSOLE, "");
+    if (pass % 3 == 0) ConsoleClear();
     const int passWait = ctrlInt(ScopePanel, SCOPE_PASS_WAIT, 0);
     Pass outcome = record(run);
     if (outcome == Pass::Plotted) outcome = readSamples(run);
@@ -235,41 +221,16 @@ int DataAcq_CB(int, int, int event, void*, int, int) {
   // The step test ended any run before it began; one started during its wait would draw a pass
   // over the step response.
   if (Scope_StepTestRuns()) {
-    ConsoleLine("Bus busy, wait timeout");
-    SetCtrlVal(ScopePanel, SCOPE_START, 0);
+    ConsoleLine(BUS_BUSY_LINE);
+    toggleOff();
     return 0;
   }
-  {
-    std::lock_guard lock(lifeMutex);
-    if (runLive) {
-      stopAsked = true;
-      return 0;
-    }
-    runLive = true;
-    stopAsked = false;
-  }
-  // The previous run has ended; collect its thread before the next one starts.
-  if (runThreadId != 0) CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, runThreadId, 0);
-  runThreadId = 0;
-  if (CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, DataSampling, nullptr, &runThreadId) != 0) {
-    runThreadId = 0;
-    std::lock_guard lock(lifeMutex);
-    runLive = false;
-    SetCtrlVal(ScopePanel, SCOPE_START, 0);
-  }
+  // A commit during a run asks it to stop.
+  if (sampler.start([] { stopAsked = 1; }) == PoolWorker::Start::Refused) toggleOff();
   return 0;
 }
 TORVEXA_CALLBACK(DataAcq_CB);
 
-void Scope_StopSampling() {
-  if (runThreadId == 0) return;
-  quitNow = true;
-  CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, runThreadId, 0);
-  runThreadId = 0;
-  quitNow = false;
-}
+void Scope_StopSampling() { sampler.stop(); }
 
-bool Scope_SamplingRuns() {
-  std::lock_guard lock(lifeMutex);
-  return runLive;
-}
+bool Scope_SamplingRuns() { return sampler.live(); }

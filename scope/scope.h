@@ -34,8 +34,9 @@ void StopTestMotion();
 // Scope sampling on a pool thread. The start toggle's commit schedules a run, or asks the run
 // under way to stop. DataSampling is the run: 0 when it ends normally, -1 after a failed request.
 int DataSampling(void* unused);
-// Ends a sampling run and waits for its thread (at exit, or before a graph file replaces the
-// capture); returns at once when none runs.
+// Ends a sampling run and waits for its thread (when the link closes or the port fails, at exit,
+// before a graph file replaces the capture); returns at once when none runs. On a thread of the
+// pool it only asks the run to stop.
 void Scope_StopSampling();
 bool Scope_SamplingRuns();  // true from the commit that starts a run until the run has ended
 // True while the current step test runs (main thread): a sampling run would draw over its response,

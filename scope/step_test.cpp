@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kBusTimeout = "Bus busy, wait timeout";
 constexpr uint16_t kStart = 1;
 constexpr uint16_t kStepDone = 0;
 constexpr int kPolls = 30;
@@ -27,8 +26,6 @@ constexpr int kBlock = 100;  // registers per read, whatever the main window say
 constexpr int kCommandArea = REG_SCOPE_DATA, kMeasuredArea = REG_SCOPE_DATA + kSamples;
 // Drives with a model code from here on record at 16 kHz.
 constexpr unsigned kFirstFastModel = 202;
-
-const char* Text(const char* english, const char* chinese) { return LangID == LANGID_EN ? english : chinese; }
 
 bool stepTestRuns = false;
 
@@ -68,7 +65,7 @@ int iStepTest_CB(int, int, int event, void*, int, int) {
     SetCtrlAttribute(ScopePanel, SCOPE_STEP_BUSY, ATTR_DIMMED, 0);
     return 0;
   }
-  BusClaim bus(kBusTimeout);
+  BusClaim bus(BUS_BUSY_LINE);
   if (!bus) return -1;
   // A sampling run still going would draw its next pass over the step response.
   Scope_StopSampling();
@@ -77,8 +74,8 @@ int iStepTest_CB(int, int, int event, void*, int, int) {
 
   if (!Write(REG_CUR_LOOP_KP, LowWord(SCOPE_CUR_LOOP_KP)) || !Write(REG_CUR_LOOP_TI, LowWord(SCOPE_CUR_LOOP_TI)) ||
       !Write(REG_CURRENT_STEP, kStart)) {
-    ConsoleResultLine(Text("Current step test not started: a write to the drive failed; nothing was plotted",
-                           "电流阶跃测试未启动：写入驱动器失败，未绘制波形"));
+    ConsoleResultLine(LangText("Current step test not started: a write to the drive failed; nothing was plotted",
+                               "电流阶跃测试未启动：写入驱动器失败，未绘制波形"));
     return -1;
   }
 
@@ -90,8 +87,9 @@ int iStepTest_CB(int, int, int event, void*, int, int) {
     done = flag == kStepDone;
   }
   if (!done) {
-    ConsoleResultLine(Text("Current step test: the drive did not report the step done after 30 polls; nothing was plotted",
-                           "电流阶跃测试：查询 30 次后驱动器仍未报告阶跃完成，未绘制波形"));
+    ConsoleResultLine(
+        LangText("Current step test: the drive did not report the step done after 30 polls; nothing was plotted",
+                 "电流阶跃测试：查询 30 次后驱动器仍未报告阶跃完成，未绘制波形"));
     return 0;
   }
 

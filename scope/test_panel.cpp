@@ -41,8 +41,6 @@ int ScopeParamRegister(int control) {
 
 namespace {
 
-constexpr const char* kBusTimeout = "Bus busy, wait timeout";
-
 // The anti-saturation gains and the choice of algorithm exist only up to this firmware.
 constexpr int kLastFirmwareWithAntiSaturation = 200;
 constexpr int kFirmwareRuleControls[] = {SCOPE_MOTION_ALGORITHM, SCOPE_VEL_ANTISAT_KC1, SCOPE_VEL_ANTISAT_KC2};
@@ -76,6 +74,7 @@ void initTestPanel() {
   for (int item : kHiddenGraphMenuItems) HideBuiltInCtrlMenuItem(ScopePanel, SCOPE_GRAPH, item);
   InitScopeCursors();
   ScopeKeepPanelAxisTitles();
+  AddLinkWorker(Scope_StopSampling);
   if (ComConnected == 1) ReadAllRegFromDRV();
 }
 
@@ -99,7 +98,7 @@ void ShowScopeParams(int first, int count) {
 
 int Read1200Reg() {
   if (ComConnected != 1) return 0;
-  BusClaim bus(kBusTimeout);
+  BusClaim bus(BUS_BUSY_LINE);
   if (!bus) return -1;
   RefreshSlaveAddr();
   const MbResult result = MB_Read(ComPortNum, SlaveAddr, REG_CMD_BLOCK, REG_CMD_BLOCK_COUNT);
@@ -108,7 +107,7 @@ int Read1200Reg() {
 
 int ParaSet(int panel, int control, int event, void*, int, int) {
   if (event != EVENT_COMMIT || ComConnected != 1) return 0;
-  BusClaim bus(kBusTimeout);
+  BusClaim bus(BUS_BUSY_LINE);
   if (!bus) return -1;
   int shown = 0;
   GetCtrlVal(panel, control, &shown);
@@ -125,7 +124,7 @@ TORVEXA_CALLBACK(ParaSet);
 
 int ParaSet32Bit(int panel, int control, int event, void*, int, int) {
   if (event != EVENT_COMMIT || ComConnected != 1) return 0;
-  BusClaim bus(kBusTimeout);
+  BusClaim bus(BUS_BUSY_LINE);
   if (!bus) return -1;
   int shown = 0;
   GetCtrlVal(panel, control, &shown);

@@ -6,8 +6,6 @@
 #include "platform/userint.h"
 #include "shell/mainwin.h"
 #include "shell/shell.h"
-#include "scope/scope.h"
-#include "status/status.h"
 
 int ComBaudRate = 38400;
 int ComOpenErr = 0;
@@ -31,8 +29,7 @@ void showLinkState() {
 
 void closeLink() {
   // The pollers' threads stop first: they would otherwise send into a port that has gone.
-  Monitor_StopPolling();
-  Scope_StopSampling();
+  StopLinkWorkers();
   CloseCom(ComPortNum);
   ComConnected = 0;
   ConsoleLine("ModBus/RTU Close");

@@ -49,7 +49,7 @@ constexpr int kDriveCommandButtons[] = {PARA_READ,        PARA_WRITE_ALL,     PA
 // A person clearing the messages clears the status line's copy of the newest one too.
 int clearConsole(int event) {
   if (event != EVENT_COMMIT) return 0;
-  ResetTextBox(MainPanel, MAIN_CONSOLE, "");
+  ConsoleClear();
   SetCtrlVal(MainPanel, MAIN_STATUS_LINE, "");
   return 0;
 }
@@ -96,7 +96,7 @@ void ShowLinkState() {
       GetLabelFromIndex(ComSetupPage, COMSETUP_PORT, index, portName) < 0)
     std::snprintf(portName, sizeof portName, port > 0 ? "COM%d" : "-", port);
   // As the panels: Chinese for the Chinese codes, English for every other language.
-  const bool chinese = LangID == LANGID_CN || LangID == 1028 || LangID == 3076;
+  const bool chinese = LangCountsAsChinese();
   const bool open = ComConnected != 0;
   char text[256];
   std::snprintf(text, sizeof text, chinese ? "%s    %d 波特    %s" : "%s    %d baud    %s", portName, baud,

@@ -76,8 +76,6 @@ bool installLanguage(int* id) {
   return true;
 }
 
-bool isChinese(int langId) { return langId == 1028 || langId == LANGID_CN || langId == 3076; }
-
 void checkLanguageMenu(bool chinese) {
   SetMenuBarAttributeAnsi(MenuBar, MENU_LANG_CN, ATTR_CHECKED, chinese ? 1 : 0);
   SetMenuBarAttributeAnsi(MenuBar, MENU_LANG_EN, ATTR_CHECKED, chinese ? 0 : 1);
@@ -87,7 +85,7 @@ void checkLanguageMenu(bool chinese) {
 // neither Chinese nor English gets the English user interface, as the menu then shows English.
 void applyLanguage() {
   languageChosen = true;
-  if (isChinese(LangID)) {
+  if (LangCountsAsChinese()) {
     checkLanguageMenu(true);
     PABUF = PABUF_CN;   // the panel file's own texts are the Chinese ones
   } else {
@@ -181,7 +179,7 @@ void LocalizeSplashPanel(int splash) {
     }
   }
   if (!fromFile && !installLanguage(&lang)) lang = LANGID_EN;
-  if (!isChinese(lang)) LocalizePanelAnsi(splash, LWL_FILE_EN);
+  if (!LangCountsAsChinese(lang)) LocalizePanelAnsi(splash, LWL_FILE_EN);
 }
 
 int UpdateUIR() {

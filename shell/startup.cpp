@@ -210,8 +210,7 @@ int ShellMain(int argc, char** argv) {
   step(StartupStep::RunEventLoop);
   RunUserInterface();
   // The monitor's and the scope's threads write into their panels: stopped, then joined with the others.
-  Monitor_StopPolling();
-  Scope_StopSampling();
+  StopLinkWorkers();
   joinWorkerThreads();
 
   step(StartupStep::FreeDictionary);

@@ -93,7 +93,7 @@ void InitWindowPanel() {
 
   // Only English takes the English texts; every other language, Chinese or unknown, the
   // panel file's own.
-  const bool english = LangID == LANGID_EN;
+  const bool english = LangIsEnglish();
   for (const ToolTip& t : kToolTips)
     SetCtrlToolTipAttribute(*t.panel, t.control, ATTR_TOOLTIP_TEXT, english ? t.english : t.chinese);
 }

@@ -77,8 +77,6 @@ constexpr ShownValue kLaterValues[] = {
 constexpr int kAlarmColour = 0xFF0000;
 constexpr int kNoAlarmColour = 0xC0C0C0;
 
-const char* const kNoLinkLine = "ERROR! Com no Connect!";
-const char* const kBusTimeoutLine = "Bus busy, wait timeout";
 const char* const kLinkLostLine = "通讯中断";
 
 // A 32-bit value of two registers, low word first, joined without signed overflow and passed on
@@ -193,20 +191,18 @@ void SetupInfoPanel() { showReadingState(showsReading); }
 
 int GetDrvInfo(int, int, int event, void*, int, int) {
   if (event != EVENT_TIMER_TICK) return 0;
-  if (ComConnected != 1) return stopRefresh(kNoLinkLine);
+  if (ComConnected != 1) return stopRefresh(NO_LINK_LINE);
   uint16_t words[REG_DRIVE_STATE_COUNT];
   MbResult result = MBERR_OK;
   {
-    BusClaim bus(kBusTimeoutLine, BUS_WAIT_DELAY_TIMER);
+    BusClaim bus(BUS_BUSY_LINE, BUS_WAIT_DELAY_TIMER);
     if (!bus) return stopRefresh(nullptr);
     // The wait for the bus processes events: the link may have been closed meanwhile.
-    if (ComConnected != 1) return stopRefresh(kNoLinkLine);
-    unsigned short station = 0;
-    GetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, &station);
-    SlaveAddr = station;
+    if (ComConnected != 1) return stopRefresh(NO_LINK_LINE);
+    const uint16_t station = RefreshSlaveAddr();
     // The words come from this reply, not from MBReg, where the monitor's thread may store a
     // later reply's words between our two halves of a 32-bit value.
-    result = MB_Read_Thread(ComPortNum, static_cast<uint16_t>(SlaveAddr.load()), REG_DRIVE_STATE,
+    result = MB_Read_Thread(ComPortNum, station, REG_DRIVE_STATE,
                             REG_DRIVE_STATE_COUNT, words);
   }
   // The error text first, so that the line below it stands above it.

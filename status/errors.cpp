@@ -31,19 +31,10 @@ constexpr RecordColumn kColumns[] = {
 
 constexpr double kSettleAfterClear = 1.0;  // seconds the drive is given before the history is read again
 
-const char* const kNoLinkLine = "ERROR! Com no Connect!";
 const char* const kReadBusTimeoutLine = "Bus busy, wait timeout,参数未保存";
-const char* const kClearBusTimeoutLine = "Bus busy, wait timeout";
 const char* const kReadFailedLine = "故障记录读取失败";
 const char* const kClearFailedLine = "清除历史故障失败";
 const char* const kClearedLine = "清除历史故障成功";
-
-uint16_t stationFromMainPanel() {
-  unsigned short station = 0;
-  GetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, &station);
-  SlaveAddr = station;
-  return station;
-}
 
 // Reads the block into MBReg and into `words`, the copy the table is filled from: the monitor's
 // thread may store other replies into MBReg while the table is filled.
@@ -55,7 +46,7 @@ int readHistory(uint16_t* words) {
     if (!bus) return -1;
     // The wait for the bus processes events: the link may have been closed meanwhile.
     if (ComConnected != 1) return -2;
-    result = MB_Read(ComPortNum, stationFromMainPanel(), REG_FAULT_HISTORY, REG_FAULT_HISTORY_COUNT, words);
+    result = MB_Read(ComPortNum, RefreshSlaveAddr(), REG_FAULT_HISTORY, REG_FAULT_HISTORY_COUNT, words);
   }
   if (MbReportResult(result) == MBERR_OK) return 0;
   ConsoleLine(kReadFailedLine);
@@ -126,18 +117,18 @@ int ClearHisErrorCode(int, int, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
   // Pressing clear without a link must not look as if it had worked.
   if (ComConnected != 1) {
-    ConsoleLine(kNoLinkLine);
+    ConsoleLine(NO_LINK_LINE);
     return -1;
   }
   MbResult result = MBERR_OK;
   {
-    BusClaim bus(kClearBusTimeoutLine);
+    BusClaim bus(BUS_BUSY_LINE);
     if (!bus) return -1;
     if (ComConnected != 1) {
-      ConsoleLine(kNoLinkLine);
+      ConsoleLine(NO_LINK_LINE);
       return -1;
     }
-    result = MB_WriteSigle(ComPortNum, stationFromMainPanel(), REG_CMD_CLR_FAULT_HISTORY, 1);
+    result = MB_WriteSigle(ComPortNum, RefreshSlaveAddr(), REG_CMD_CLR_FAULT_HISTORY, 1);
   }
   if (MbReportResult(result) != MBERR_OK) {
     ConsoleLine(kClearFailedLine);

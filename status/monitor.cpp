@@ -4,6 +4,7 @@
 
 #include "Torvexa.h"
 #include "common/common.h"
+#include "modbus/modbus.h"
 #include "params/pa_table.h"
 #include "platform/userint.h"
 #include "status/monitor.h"
@@ -46,13 +47,12 @@ void CustomMenu_Add(int, int, int, void*) { DisplayPanel(MonitorAddPanel); }
 void CustomMenu_Delete(int, int, int, void*) { DisplayPanel(MonitorDeletePanel); }
 // The value column's title and the running indicator's label in the interface's language (the
 // language file gives the English ones at load).
-bool english() { return LangID == LANGID_EN; }
 
 void CustomMenu_Decimal(int, int, int, void*) {
-  setValueFormat(VAL_DECIMAL_FORMAT, english() ? "Value (Dec)" : "值(Dec)");
+  setValueFormat(VAL_DECIMAL_FORMAT, LangText("Value (Dec)", "值(Dec)"));
 }
 void CustomMenu_Hexadecimal(int, int, int, void*) {
-  setValueFormat(VAL_HEX_FORMAT, english() ? "Value (Hex)" : "值(Hex)");
+  setValueFormat(VAL_HEX_FORMAT, LangText("Value (Hex)", "值(Hex)"));
 }
 
 void addFromDialog() {
@@ -201,8 +201,8 @@ bool Monitor_HasRegister(uint16_t reg) {
 
 bool Monitor_AddRow(uint16_t reg, const char* name, const char* typeText) {
   if (MonitorRowCount() >= MONITOR_MAX_ROWS) {
-    MessagePopup(english() ? "Note" : "提示！", english() ? "The monitor table is full: it holds 200 rows at most."
-                                               : "监控表格已满，最多 200 项。");
+    MessagePopup(LangText("Note", "提示！"),
+                 LangText("The monitor table is full: it holds 200 rows at most.", "监控表格已满，最多 200 项。"));
     return false;
   }
   MonitorAppendRow(reg, name, typeText);
@@ -220,6 +220,7 @@ void InitMonitorPanel() {
   NewCtrlMenuItem(MonitorPanel, MONITOR_TABLE, "Delete", -1, CustomMenu_Delete, nullptr);
   NewCtrlMenuItem(MonitorPanel, MONITOR_TABLE, "Decimal", -1, CustomMenu_Decimal, nullptr);
   NewCtrlMenuItem(MonitorPanel, MONITOR_TABLE, "Hexadecimal", -1, CustomMenu_Hexadecimal, nullptr);
+  AddLinkWorker(Monitor_StopPolling);
   std::lock_guard lock(rowsMutex);
   rowIds.assign(size_t(tableRows()), 0);
   for (uint64_t& id : rowIds) id = ++lastRowId;
@@ -227,7 +228,7 @@ void InitMonitorPanel() {
 
 void ShowMonitorRunning(bool on) {
   SetCtrlVal(MonitorPanel, MONITOR_RUNNING, on ? 1 : 0);
-  const char* label = english() ? (on ? "Monitoring" : "Not monitoring") : (on ? "监控中" : "未监控");
+  const char* label = LangIsEnglish() ? (on ? "Monitoring" : "Not monitoring") : (on ? "监控中" : "未监控");
   SetCtrlAttribute(MonitorPanel, MONITOR_RUNNING, ATTR_LABEL_TEXT, label);
 }
 

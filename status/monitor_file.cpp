@@ -29,9 +29,6 @@ constexpr size_t kMaxFileBytes = MONITOR_MAX_ROWS * (MONITOR_LIST_MAX_LINE + 2) 
 
 char MonitorListPath[MAX_PATHNAME_LEN] = "";  // the path chosen in the last save or load dialog
 
-bool english() { return LangID == LANGID_EN; }
-const char* Text(const char* en, const char* cn) { return english() ? en : cn; }
-
 // Splits at LF; the part after a final LF is no line. A CR before the LF belongs to the line end.
 std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -90,34 +87,34 @@ void tellLoadRefused(const MonitorListProblem problem, int line) {
   char detail[256];
   switch (problem) {
     case MONLIST_NOT_TEXT:
-      std::snprintf(detail, sizeof detail, "%s", Text("The file is not text in GBK or UTF-8.", "文件不是 GBK 或 UTF-8 文本。"));
+      std::snprintf(detail, sizeof detail, "%s", LangText("The file is not text in GBK or UTF-8.", "文件不是 GBK 或 UTF-8 文本。"));
       break;
     case MONLIST_TOO_MANY_ROWS:
-      std::snprintf(detail, sizeof detail, Text("The file holds more than %d rows.", "文件超过 %d 行。"), MONITOR_MAX_ROWS);
+      std::snprintf(detail, sizeof detail, LangText("The file holds more than %d rows.", "文件超过 %d 行。"), MONITOR_MAX_ROWS);
       break;
     case MONLIST_TOO_LARGE:
       std::snprintf(detail, sizeof detail,
-                    Text("The file is larger than a monitor list of %d rows can be.", "文件大于 %d 行的监控列表。"),
+                    LangText("The file is larger than a monitor list of %d rows can be.", "文件大于 %d 行的监控列表。"),
                     MONITOR_MAX_ROWS);
       break;
     case MONLIST_LINE_TOO_LONG:
-      std::snprintf(detail, sizeof detail, Text("Line %d is longer than %d bytes.", "第 %d 行超过 %d 字节。"), line,
+      std::snprintf(detail, sizeof detail, LangText("Line %d is longer than %d bytes.", "第 %d 行超过 %d 字节。"), line,
                     MONITOR_LIST_MAX_LINE);
       break;
     case MONLIST_BAD_REGISTER:
       std::snprintf(detail, sizeof detail,
-                    Text("Line %d: the register is not a number from 0 to 65535.", "第 %d 行：寄存器地址不是 0 至 65535 的数。"),
+                    LangText("Line %d: the register is not a number from 0 to 65535.", "第 %d 行：寄存器地址不是 0 至 65535 的数。"),
                     line);
       break;
     default:
       std::snprintf(detail, sizeof detail,
-                    Text("Line %d is not of the form \"ModbusAddr = <register> Name = <name> DataType = <type>\".",
-                         "第 %d 行不是 \"ModbusAddr = <地址> Name = <名称> DataType = <类型>\" 的格式。"),
+                    LangText("Line %d is not of the form \"ModbusAddr = <register> Name = <name> DataType = <type>\".",
+                             "第 %d 行不是 \"ModbusAddr = <地址> Name = <名称> DataType = <类型>\" 的格式。"),
                     line);
       break;
   }
   const std::string text = std::string("文件格式错误!\n") + detail + "\n" +
-                           Text("The monitor table was not changed.", "监控表格未改变。");
+                           LangText("The monitor table was not changed.", "监控表格未改变。");
   MessagePopup("错误", text.c_str());
 }
 
@@ -205,19 +202,19 @@ int SaveMonitorParaToFile() {
   if (const MonitorListProblem problem = MonitorListFormat(MonitorListRows(), &bytes, &badRow); problem != MONLIST_OK) {
     char text[256];
     if (problem == MONLIST_LINE_TOO_LONG)
-      std::snprintf(text, sizeof text, Text("Row %d is too long for a monitor list file. Nothing was written.",
-                                            "第 %d 行太长，无法存入监控列表文件。未写入任何内容。"),
+      std::snprintf(text, sizeof text, LangText("Row %d is too long for a monitor list file. Nothing was written.",
+                                                "第 %d 行太长，无法存入监控列表文件。未写入任何内容。"),
                     badRow);
     else
       std::snprintf(text, sizeof text,
-                    Text("Row %d holds text that is not valid UTF-8. Nothing was written.",
-                         "第 %d 行含有无效的 UTF-8 文本。未写入任何内容。"),
+                    LangText("Row %d holds text that is not valid UTF-8. Nothing was written.",
+                             "第 %d 行含有无效的 UTF-8 文本。未写入任何内容。"),
                     badRow);
     MessagePopup("错误", text);
     return -1;
   }
   if (const int step = ReplaceFileContents(MonitorListPath, bytes); step != 0) {
-    tellFileError(Text("Cannot write the monitor list file %s: %s", "无法写入监控列表文件 %s：%s"), MonitorListPath,
+    tellFileError(LangText("Cannot write the monitor list file %s: %s", "无法写入监控列表文件 %s：%s"), MonitorListPath,
                   FileReplaceErrorText(step, errno));
     return -1;
   }
@@ -237,11 +234,11 @@ int LoadMonitorParaFromFile() {
     return -1;
   }
   if (rc != 0) {
-    const char* reason = rc == UTIL_ERR_NOT_FOUND       ? Text("no such file", "文件不存在")
-                         : rc == UTIL_ERR_ACCESS_DENIED ? Text("access denied", "没有读取权限")
-                         : rc == UTIL_ERR_NOT_A_FILE    ? Text("not a regular file", "不是普通文件")
-                                                        : Text("read failed", "读取失败");
-    tellFileError(Text("Cannot read the monitor list file %s: %s", "无法读取监控列表文件 %s：%s"), MonitorListPath,
+    const char* reason = rc == UTIL_ERR_NOT_FOUND       ? LangText("no such file", "文件不存在")
+                         : rc == UTIL_ERR_ACCESS_DENIED ? LangText("access denied", "没有读取权限")
+                         : rc == UTIL_ERR_NOT_A_FILE    ? LangText("not a regular file", "不是普通文件")
+                                                        : LangText("read failed", "读取失败");
+    tellFileError(LangText("Cannot read the monitor list file %s: %s", "无法读取监控列表文件 %s：%s"), MonitorListPath,
                   reason);
     return -1;
   }

@@ -1,33 +1,31 @@
 // The live monitor's polling: a pool thread that reads every row's register once per pass, and
 // the main window's timer form of the same poll.
-#include <mutex>
+#include <atomic>
 #include <vector>
 
 #include "Torvexa.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
-#include "platform/cmt.h"
 #include "platform/userint.h"
+#include "platform/worker.h"
 #include "status/monitor.h"
 #include "status/status.h"
 
 std::atomic<int> MonitorStopFlag{0};
 int MonitorThreadId = 0;
 
+int DataAcqThreadFunction(void*);
+
 namespace {
 
 constexpr double kPassPause = 0.3;       // between two passes
 constexpr double kTimeoutPause = 0.05;   // after a tolerated time-out
-constexpr double kPauseSlice = 0.05;     // a pause looks at quitNow this often
+constexpr double kPauseSlice = 0.05;     // a pause looks at quitting this often
 constexpr int kTimeoutsTolerated = 5;    // in a row; the next one stops the poll
 
-// Whether the polling thread runs, as the main thread and the thread agree on it under
-// lifeMutex: the thread ends only after it has seen the stop flag and cleared threadLive under the
-// lock, so a Start pressed at any moment either keeps that thread going or finds it gone.
-std::mutex lifeMutex;
-bool threadLive = false;
-// Ends a pass at once and cuts the pause short: the link is closing or the program ends.
-std::atomic<bool> quitNow{false};
+// The polling thread: the stop request is MonitorStopFlag; quitting ends a pass at once and cuts
+// the pause short (the link is closing or the program ends).
+PoolWorker poller(DataAcqThreadFunction, MonitorStopFlag, MonitorThreadId);
 
 std::atomic<int> pollersRunning{0};
 std::atomic<int> pollersPeak{0};
@@ -42,24 +40,6 @@ struct PollerCount {
   }
   ~PollerCount() { --pollersRunning; }
 };
-
-bool keepPolling() {
-  std::lock_guard lock(lifeMutex);
-  if (MonitorStopFlag == 0 && !quitNow) return true;
-  threadLive = false;
-  return false;
-}
-
-void threadEnds() {
-  std::lock_guard lock(lifeMutex);
-  threadLive = false;
-}
-
-// A pause that ends early when the poll must quit.
-void pause(double seconds) {
-  for (double left = seconds; left > 0 && !quitNow; left -= kPauseSlice)
-    DelayWithEventProcessing(left < kPauseSlice ? left : kPauseSlice);
-}
 
 int registersOf(int type) { return type == MON_UINT32 || type == MON_INT32 ? 2 : 1; }
 
@@ -89,13 +69,6 @@ bool endsPass(MbResult result) {
          ComConnected != 1;
 }
 
-uint16_t stationAddress() {
-  uint16_t slave = 1;
-  GetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, &slave);
-  SlaveAddr = slave;
-  return slave;
-}
-
 // The reading kept for a row, added the first time the row is polled.
 MonitorReading& readingOf(std::vector<MonitorReading>& readings, uint64_t id) {
   for (MonitorReading& m : readings)
@@ -119,24 +92,24 @@ int DataAcqThreadFunction(void*) {
     ConsoleLine("ERROR! Com no connect!");
     MonitorDimValues();
     ShowMonitorRunning(false);
-    threadEnds();
+    poller.finish();
     return 0;
   }
   ShowMonitorRunning(true);
-  while (keepPolling()) {
+  while (poller.keepGoing()) {
     const int rows = MonitorRowCount();
-    const uint16_t slave = stationAddress();
+    const uint16_t slave = RefreshSlaveAddr();
     if (rows < 1) {
       MonitorStopFlag = 1;
       ConsoleLine("ERROR! Table no item!");
       ShowMonitorRunning(false);
-      pause(kPassPause);
+      poller.pause(kPassPause, kPauseSlice);
       continue;
     }
     // A value is current only when this pass read it.
     for (MonitorReading& m : readings) m.current = false;
     bool failed = false;
-    for (int j = 1; j <= rows && !quitNow; ++j) {
+    for (int j = 1; j <= rows && !poller.quitting(); ++j) {
       MonitorRow row;
       if (!MonitorReadRow(j, &row)) break;  // rows were deleted since the pass began
       const int type = MonitorTypeOf(row.type.c_str());
@@ -164,53 +137,34 @@ int DataAcqThreadFunction(void*) {
     if (failed)
       for (MonitorReading& m : readings) m.current = false;
     MonitorWriteValues(readings);
-    pause(kPassPause);
+    poller.pause(kPassPause, kPauseSlice);
   }
   return 0;
 }
 
 void StartMonitorPolling() {
-  {
-    std::lock_guard lock(lifeMutex);
+  // A running thread has not yet seen the raised flag: it simply goes on.
+  poller.start([] {
     MonitorStopFlag = 0;
-    if (threadLive) {
-      // The thread has not yet seen the raised flag: it simply goes on.
-      ShowMonitorRunning(true);
-      return;
-    }
-    threadLive = true;
-  }
-  // The previous thread has left its loop; collect it before the next one starts.
-  if (MonitorThreadId != 0) CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, MonitorThreadId, 0);
-  MonitorThreadId = 0;
-  if (CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, DataAcqThreadFunction, nullptr, &MonitorThreadId) != 0) {
-    MonitorThreadId = 0;
-    threadEnds();
-  }
+    ShowMonitorRunning(true);
+  });
 }
 
 void Monitor_StopPolling() {
-  MonitorStopFlag = 1;
-  if (MonitorThreadId != 0) {
-    quitNow = true;
-    CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, MonitorThreadId, 0);
-    MonitorThreadId = 0;
-    quitNow = false;
-    ShowMonitorRunning(false);
-  }
+  if (poller.stop()) ShowMonitorRunning(false);
   MonitorDimValues();  // the link closes, or the program ends
 }
 
 // The timer form: the same reads on the main thread, one value cell at a time, under the bus claim.
 int ParaMonitorTimerCB(int panel, int control, int event, void*, int, int) {
   if (event != EVENT_TIMER_TICK || ComConnected != 1) return 0;
-  BusClaim bus("Bus busy, wait timeout", BUS_WAIT_DELAY_TIMER);
+  BusClaim bus(BUS_BUSY_LINE, BUS_WAIT_DELAY_TIMER);
   if (!bus) {
     SetCtrlAttribute(MainPanel, MAIN_MONITOR_TIMER, ATTR_ENABLED, 0);
     MonitorDimValues();
     return -1;
   }
-  const uint16_t slave = stationAddress();
+  const uint16_t slave = RefreshSlaveAddr();
   const int rows = MonitorRowCount();
   bool failed = false;
   static constexpr int kDataTypes[] = {VAL_UNSIGNED_SHORT_INTEGER, VAL_SHORT_INTEGER, VAL_UNSIGNED_INTEGER,

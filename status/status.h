@@ -31,6 +31,7 @@ bool Monitor_HasRegister(uint16_t reg);
 // row is polled: unsigned/signed 16-bit, unsigned/signed 32-bit). A row beyond MONITOR_MAX_ROWS is
 // refused with a pop-up that says the table is full, and false is returned.
 bool Monitor_AddRow(uint16_t reg, const char* name, const char* typeText);
-// Stops the polling thread and waits for it to end (main thread): before the link closes and at
-// exit. Returns at once when no thread runs.
+// Stops the polling thread and waits for it to end, and dims the values: before the link closes,
+// when the port fails and at exit (one of the link's workers, see StopLinkWorkers). On a thread
+// of the pool it only asks the thread to stop.
 void Monitor_StopPolling();

@@ -121,6 +121,8 @@ PoolRegistry& poolRegistry() {
 
 std::atomic<void (*)()> eventPump{nullptr};
 
+thread_local bool onPoolThread = false;
+
 }  // namespace
 
 int CmtNewLock(const char* /*lockName*/, int /*options*/, int* lockHandle) {
@@ -169,6 +171,7 @@ int CmtScheduleThreadPoolFunction(int poolHandle, ThreadFunctionPtr fn, void* da
     std::lock_guard g(reg.guard);
     reg.joinFinished();
     reg.threads.push_back(PoolThread{std::thread([fn, data, state] {
+                                       onPoolThread = true;
                                        int result = fn(data);
                                        std::lock_guard g(state->guard);
                                        state->returnValue = result;
@@ -219,6 +222,8 @@ int CmtReleaseThreadPoolFunctionID(int poolHandle, int threadFunctionId) {
 }
 
 void CmtSetEventPumpHook(void (*processEvents)()) { eventPump.store(processEvents); }
+
+bool CmtIsPoolThread() { return onPoolThread; }
 
 int CmtJoinThreadPool(int poolHandle, double timeLimitSeconds) {
   if (poolHandle != DEFAULT_THREAD_POOL_HANDLE) return CMT_ERR_INVALID_POOL;

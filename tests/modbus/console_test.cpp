@@ -136,6 +136,42 @@ TEST_F(Console, PortErrorTextClosesTheLinkAndSwitchesTheToggleOff) {
   }
 }
 
+// The port error also stops the threads that talk over the link, each registered once however
+// often its panel was set up; no other result stops them.
+std::vector<std::string> stopped;
+void stopPoller() { stopped.push_back("poller"); }
+void stopSampler() { stopped.push_back("sampler"); }
+
+TEST_F(Console, OnlyAPortErrorStopsTheLinksWorkersEachOnce) {
+  for (void (*stop)() : {stopPoller, stopSampler, stopPoller}) AddLinkWorker(stop);
+  for (MbResult code : {MBERR_OK, MBERR_SEND_FAIL, MBERR_BAD_ADDRESS, MBERR_CRC_ERROR, MBERR_DATA_LOST, MBERR_TIMEOUT,
+                        MBERR_BAD_REQUEST}) {
+    MbError(code);
+    EXPECT_TRUE(stopped.empty()) << code;
+  }
+  MbError(MBERR_COM_ERROR);
+  EXPECT_EQ(stopped, (std::vector<std::string>{"poller", "sampler"}));
+}
+
+// The station address and the registers per read come from the main window. With its controls
+// unreadable the last station stays (never 0, which every drive on the line would obey) and a
+// read takes 100 registers.
+TEST_F(Console, TheMainWindowGivesTheStationAndTheReadSize) {
+  SetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, static_cast<unsigned short>(7));
+  SetCtrlVal(MainPanel, MAIN_REGS_PER_READ, static_cast<unsigned short>(60));
+  SlaveAddr = 1;
+  EXPECT_EQ(RefreshSlaveAddr(), 7);
+  EXPECT_EQ(SlaveAddr.load(), 7);
+  EXPECT_EQ(RegsPerRead(), 60);
+
+  const int window = MainPanel;
+  MainPanel = 0;
+  EXPECT_EQ(RefreshSlaveAddr(), 7);
+  EXPECT_EQ(SlaveAddr.load(), 7);
+  EXPECT_EQ(RegsPerRead(), 100);
+  MainPanel = window;
+}
+
 TEST_F(Console, VanishedDeviceTakesTheLinkDown) {
   sim.inject({FaultKind::DeviceGone});
   MbResult result = MB_Read(kPort, 1, 0, 1);

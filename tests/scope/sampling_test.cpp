@@ -300,12 +300,15 @@ TEST_F(Sampling, ACommitDuringARunStopsItAndNeverStartsASecond) {
   EXPECT_EQ(value(SCOPE_START), 0);
 }
 
-// A closed link or the stop at exit ends a run that waits for a recording that takes minutes.
+// A closed link, the stop at exit or a port failure seen by a request of the main thread ends a
+// run that waits for a recording that takes minutes; the failure ends it before the failed
+// request's caller goes on.
 TEST_F(Sampling, ALongWaitEndsWhenTheLinkClosesOrTheProgramStopsIt) {
   SetCtrlVal(ScopePanel, SCOPE_INTERVAL, static_cast<unsigned short>(1000));  // 40 s per recording
   sim.setRecorderNeverFinishes(true);
-  for (bool closeLink : {true, false}) {
-    SCOPED_TRACE(closeLink ? "link closed" : "stopped");
+  enum class End { LinkClosed, Stopped, PortFailed };
+  for (End end : {End::LinkClosed, End::Stopped, End::PortFailed}) {  // the port failure last: it closes the port
+    SCOPED_TRACE(static_cast<int>(end));
     sim.clearRequestLog();
     ASSERT_NO_FATAL_FAILURE(startRun());
     const auto until = Clock::now() + std::chrono::seconds(30);
@@ -313,8 +316,12 @@ TEST_F(Sampling, ALongWaitEndsWhenTheLinkClosesOrTheProgramStopsIt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(requestsTo(0x03, REG_SCOPE_FLAG), 1);
     const auto asked = Clock::now();
-    if (closeLink) ComConnected = 0;
-    else Scope_StopSampling();
+    if (end == End::LinkClosed) ComConnected = 0;
+    if (end == End::Stopped) Scope_StopSampling();
+    if (end == End::PortFailed) {
+      MbReportResult(MBERR_COM_ERROR);
+      EXPECT_FALSE(Scope_SamplingRuns());
+    }
     ASSERT_TRUE(runEnds(10));
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), 5);
     ComConnected = 1;

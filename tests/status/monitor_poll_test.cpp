@@ -201,6 +201,22 @@ TEST_F(MonitorPoll, StoppingForTheLinkEndsThePassAtOnceAndJoinsTheThread) {
     EXPECT_TRUE(shown.empty() || shown.find("(dimmed)") != std::string::npos) << shown << ": the link closes";
 }
 
+// A request of the main thread that finds the port failed takes the link down and the poll with
+// it: the thread has been joined and the values dimmed before the failed request's caller goes on.
+TEST_F(MonitorPoll, APortFailureSeenOnTheMainThreadStopsThePollAndJoinsTheThread) {
+  ASSERT_NO_FATAL_FAILURE(connect());
+  for (uint16_t r = 3400; r < 3403; ++r) Monitor_AddRow(r, "n", "0-UInt16");
+  sim.setReg(3402, 77);
+  start();
+  ASSERT_TRUE(waitFor([] { return value(3) == 77; }));
+  MbReportResult(MBERR_COM_ERROR);
+  EXPECT_EQ(ComConnected.load(), 0);
+  EXPECT_EQ(MonitorThreadId, 0);
+  EXPECT_EQ(MonitorPollersRunning(), 0);
+  EXPECT_EQ(running(), 0);
+  for (const std::string& shown : shownValues()) EXPECT_NE(shown.find("(dimmed)"), std::string::npos) << shown;
+}
+
 TEST_F(MonitorPoll, TimerFormWritesEachValueAndSwitchesItselfOffOnAFailure) {
   ASSERT_NO_FATAL_FAILURE(connect());
   sim.setRegs(3500, {0xFFFE, 0xFFFF});
