@@ -30,12 +30,14 @@ namespace {
 using drivesim::DriveSim;
 using drivesim::FaultKind;
 
+// Every reply is waited for up to a second, so that a loaded machine fails no request; only the
+// requests a silence fault is aimed at wait it out.
 class Master {
  public:
   explicit Master(const std::string& path, int station = 1) {
     ctx = modbus_new_rtu(path.c_str(), 38400, 'N', 8, 1);
     modbus_set_slave(ctx, station);
-    modbus_set_response_timeout(ctx, 0, 200000);
+    modbus_set_response_timeout(ctx, 1, 0);
     connected = modbus_connect(ctx) == 0;
   }
   ~Master() {
@@ -486,7 +488,6 @@ TEST(DriveSim, FaultsAreAimedAtRepliesCountedFromNow) {
   Started s;
   ASSERT_TRUE(s.ok) << s.sim.error();
   Master m(s.sim.ptyPath());
-  modbus_set_response_timeout(m.ctx, 0, 100000);
   s.sim.inject({FaultKind::Silence, 2, 0, 1, 1, 1});
   EXPECT_EQ(m.answers(4), (std::vector<bool>{true, false, false, true}));
   const auto answered = s.sim.requestLog();
@@ -556,7 +557,6 @@ TEST(DriveControl, CommandsSetAndReadRegistersAndFaultsWhileRunning) {
   Started s;
   ASSERT_TRUE(s.ok) << s.sim.error();
   Master m(s.sim.ptyPath());
-  modbus_set_response_timeout(m.ctx, 0, 100000);
   struct Case {
     const char* command;
     bool ok;
@@ -677,7 +677,6 @@ class DriveProgram : public ::testing::Test {
 TEST_F(DriveProgram, TakesCommandsOnItsInputAndItsFifo) {
   Master m(ptyPath);
   ASSERT_TRUE(m.connected);
-  modbus_set_response_timeout(m.ctx, 0, 100000);
   EXPECT_EQ(m.read(1, 2), (std::vector<uint16_t>{18, 300}));
   EXPECT_NE(m.read(0, 1100), std::vector<uint16_t>(1100, 0)) << "the parameter set starts at the program's defaults";
 

@@ -89,6 +89,7 @@ TEST_F(Link, ReadSendsTheFrameAndStoresExactlyTheRegistersAsked) {
 
 // Each failure leaves the image as it was, and the next request works again.
 TEST_F(Link, FailedReadsGiveTheirCodeAndLeaveTheImage) {
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   struct Case {
     const char* what;
     Fault fault;
@@ -120,6 +121,7 @@ TEST_F(Link, FailedReadsGiveTheirCodeAndLeaveTheImage) {
 // The function code and the byte count are not looked at: with the right address, length and
 // CRC the reply is taken.
 TEST_F(Link, WrongFunctionCodeOrByteCountIsAccepted) {
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   for (int byteIndex : {1, 2}) {
     fillImage(30, 2, 0);
     sim.inject({FaultKind::AlterByte, 1, 0, byteIndex, 0x21});
@@ -129,6 +131,7 @@ TEST_F(Link, WrongFunctionCodeOrByteCountIsAccepted) {
 }
 
 TEST_F(Link, ReadOfZeroRegistersExpectsFiveBytes) {
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   // The drive refuses a count of 0 with a 5-byte exception reply, which is all the master waits for.
   EXPECT_EQ(MB_Read(kPort, kStation, 40, 0), MBERR_OK);
   auto request = sim.lastRequest();
@@ -138,6 +141,8 @@ TEST_F(Link, ReadOfZeroRegistersExpectsFiveBytes) {
 }
 
 TEST_F(Link, SingleWriteNeedsAnExactEcho) {
+  // Generous, so that the good writes and the faulty echoes all arrive however loaded the machine.
+  ASSERT_EQ(SetComTime(kPort, kLoadedReplyTimeout), 0);
   MBReg[1200] = 0x7777;
   EXPECT_EQ(MB_WriteSigle(kPort, kStation, 1213, 1), MBERR_OK);
   EXPECT_EQ(sim.reg(1213), 1);

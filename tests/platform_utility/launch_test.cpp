@@ -95,14 +95,21 @@ TEST_F(LaunchTest, RunningProgramIsSeenRunning)
 
 TEST_F(LaunchTest, ProgramRetiredWhileRunningIsReapedWhenItEnds)
 {
+    // Both run until the test makes the file `release` (or half a minute has passed), so they are
+    // surely running while they are looked at and retired, however loaded the machine.
+    const std::string release = (dir / "release").string();
+    const std::vector<std::string> runUntilReleased = {
+        "-c", "i=0; while [ ! -e \"$0\" ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done", release};
     int first = 0, second = 0;
-    ASSERT_EQ(LaunchExecutableWithArguments("/bin/sleep", {"0.2"}, &first), 0);
-    // Long enough to be surely running when it is looked at, however loaded the machine.
-    ASSERT_EQ(LaunchExecutableWithArguments("/bin/sleep", {"3"}, &second), 0);
+    ASSERT_EQ(LaunchExecutableWithArguments("/bin/sh", runUntilReleased, &first), 0);
+    ASSERT_EQ(LaunchExecutableWithArguments("/bin/sh", runUntilReleased, &second), 0);
     EXPECT_NE(first, second);
+    EXPECT_EQ(ExecutableHasTerminated(first), 0);
     EXPECT_EQ(RetireExecutableHandle(first), 0);
     EXPECT_EQ(ExecutableHasTerminated(second), 0);  // the other program is untouched
     EXPECT_EQ(RetireExecutableHandle(second), 0);
+    EXPECT_FALSE(noChildrenLeft()) << "both programs still run";
+    std::ofstream(release) << "";
     EXPECT_TRUE(eventually(noChildrenLeft));
 }
 
