@@ -20,6 +20,8 @@
 
 int ConsoleLeft = 0;
 int StatusTop = 0;
+ToolbarEntries ToolbarCalls = {ShowParaPanel,    SetupInfoPanel,    UpdateErrTab,
+                               UpdateScopePanel, ReadAllCanOpenReg, CanOpenRegShowToTree};
 
 namespace {
 
@@ -119,7 +121,7 @@ int SubFucCB(int panel, int control, int event, void*, int, int) {
         DisplayPanel(ConnectPanel);
         break;
       case MAIN_TB_PARAMS:
-        ShowParaPanel();
+        ToolbarCalls.showParaPanel();
         DisplayPanel(ParaPanel);
         break;
       case MAIN_TB_PROFILE:
@@ -127,16 +129,16 @@ int SubFucCB(int panel, int control, int event, void*, int, int) {
         break;
       case MAIN_TB_DRVINFO:
         // The timer fills the panel; the button only starts it.
-        SetupInfoPanel();
+        ToolbarCalls.setupInfoPanel();
         SetCtrlAttribute(MainPanel, MAIN_DRVINFO_TIMER, ATTR_ENABLED, 1);
         DisplayPanel(DrvInfoPanel);
         break;
       case MAIN_TB_FAULTS:
-        UpdateErrTab();
+        ToolbarCalls.updateErrTab();
         DisplayPanel(ErrPanel);
         break;
       case MAIN_TB_SCOPE:
-        UpdateScopePanel();
+        ToolbarCalls.updateScopePanel();
         DisplayPanel(ScopePanel);
         break;
       case MAIN_TB_MBREAD:
@@ -144,8 +146,8 @@ int SubFucCB(int panel, int control, int event, void*, int, int) {
         break;
       case MAIN_TB_CANOPEN:
         DisplayPanel(CanOpenPanel);
-        if (ReadAllCanOpenReg() == 0) ConsoleLine(ALL_READ_TEXT);
-        CanOpenRegShowToTree();
+        if (ToolbarCalls.readAllCanOpenReg() == 0) ConsoleLine(ALL_READ_TEXT);
+        ToolbarCalls.canOpenRegShowToTree();
         break;
       case MAIN_TB_MONITOR:
         DisplayPanel(MonitorPanel);

@@ -14,6 +14,19 @@ void ShowLinkState();
 extern int ConsoleLeft;   // left edge of the laid-out controls (always 0)
 extern int StatusTop;     // top of the status bar, 30 above the window's bottom
 
+// What the toolbar calls in the subsystems to prepare a panel before (or, for the dictionary,
+// after) showing it. The toolbar calls them through this table only, so that a test can put its
+// own entries in and see when and in what order they are called.
+struct ToolbarEntries {
+  int (*showParaPanel)();
+  void (*setupInfoPanel)();
+  void (*updateErrTab)();
+  void (*updateScopePanel)();
+  int (*readAllCanOpenReg)();
+  int (*canOpenRegShowToTree)();
+};
+extern ToolbarEntries ToolbarCalls;  // the subsystems' own functions
+
 // The console's success line after the toolbar has read the whole dictionary.
 inline constexpr const char* ALL_READ_TEXT = "All parameters were read successfully";
 

@@ -1,6 +1,7 @@
 // The toolbar of the main window: each button prepares and shows its panel in the order the
 // panel needs, with the wait cursor on meanwhile. The subsystems' preparing calls are replaced
-// here by recorders that note what was on screen when they ran.
+// here, through the toolbar's table of entries, by recorders that note what was on screen when
+// they ran.
 #include <string>
 #include <vector>
 
@@ -23,31 +24,26 @@ bool visible(int panel) {
 }
 void record(const char* name, int panel) { calls.push_back({name, visible(panel), GetWaitCursorState()}); }
 
-}  // namespace
-
-// The subsystems' entries, as the toolbar sees them. The link step redirects the toolbar's calls
-// of these functions here (ld --wrap, see CMakeLists.txt), so the real subsystems stay linked but
-// are not called; the names are the entries' link names.
-extern "C" {
-void __wrap__Z13ShowParaPanelv() { record("ShowParaPanel", ParaPanel); }
-void __wrap__Z14SetupInfoPanelv() {
+// The recorders the toolbar calls instead of the subsystems' entries.
+int recordShowParaPanel() {
+  record("ShowParaPanel", ParaPanel);
+  return 0;
+}
+void recordSetupInfoPanel() {
   int timerOn = -1;
   GetCtrlAttribute(MainPanel, MAIN_DRVINFO_TIMER, ATTR_ENABLED, &timerOn);
   record(timerOn ? "SetupInfoPanel(timer on)" : "SetupInfoPanel", DrvInfoPanel);
 }
-void __wrap__Z12UpdateErrTabv() { record("UpdateErrTab", ErrPanel); }
-void __wrap__Z16UpdateScopePanelv() { record("UpdateScopePanel", ScopePanel); }
-int __wrap__Z17ReadAllCanOpenRegv() {
+void recordUpdateErrTab() { record("UpdateErrTab", ErrPanel); }
+void recordUpdateScopePanel() { record("UpdateScopePanel", ScopePanel); }
+int recordReadAllCanOpenReg() {
   record("ReadAllCanOpenReg", CanOpenPanel);
   return canOpenReadResult;
 }
-int __wrap__Z20CanOpenRegShowToTreev() {
+int recordCanOpenRegShowToTree() {
   record("CanOpenRegShowToTree", CanOpenPanel);
   return 0;
 }
-}
-
-namespace {
 
 class Toolbar : public MainWindow {
  protected:
@@ -59,7 +55,17 @@ class Toolbar : public MainWindow {
     MonitorPanel = load(MainPanel, PANEL_MONITOR);
     ProfilePanel = load(MainPanel, PANEL_PROFILE);
     calls.clear();
+    subsystems = ToolbarCalls;
+    ToolbarCalls = {recordShowParaPanel,    recordSetupInfoPanel,    recordUpdateErrTab,
+                    recordUpdateScopePanel, recordReadAllCanOpenReg, recordCanOpenRegShowToTree};
   }
+  void TearDown() override {
+    ToolbarCalls = subsystems;
+    MainWindow::TearDown();
+  }
+
+ private:
+  ToolbarEntries subsystems{};
 };
 
 TEST_F(Toolbar, EachButtonPreparesAndShowsItsPanel) {
