@@ -5,14 +5,14 @@
 
 #include "tools/drivesim/control.h"
 #include "tools/drivesim/drivesim.h"
+#include "tools/drivesim/registers.h"
 
 namespace drivesim {
 
 namespace {
 
-constexpr int kRunState = 1300, kBusVoltage = 1324, kPositionDeviation = 1315;
-constexpr int kInputs = 1319, kOutputs = 1320, kEncoderStatus = 1325, kAlarm = 1336;
-constexpr int kHistory = 1400, kRecords = 10, kRecordWords = 10;
+using namespace reg;
+
 
 // A fault record: code, run time in seconds (32-bit), DC bus voltage (0.1 V), phase currents
 // (0.01 A), temperature (degrees C), running state, position deviation (signed 32-bit).
@@ -25,7 +25,7 @@ struct Record {
 
 // Newest first. Negative deviations give high words of 0xFFFF and 0xFFFE; code 77 is one the
 // program's alarm list does not know.
-constexpr Record kPresetHistory[kRecords] = {
+constexpr Record kPresetHistory[kFaultRecords] = {
     {7, 1234567, 3105, 215, 198, 48, 1, -70000},   {4, 1200345, 3098, 1480, 1502, 61, 1, 1520},
     {3, 1100200, 1802, 12, 10, 40, 0, 0},          {2, 987654, 4150, 310, 305, 45, 1, -35},
     {6, 901234, 3110, 820, 835, 52, 1, -131073},   {1, 850000, 3102, 3950, 4010, 55, 1, 260},
@@ -35,7 +35,7 @@ constexpr Record kPresetHistory[kRecords] = {
 
 void putRecord(uint16_t* at, const Record& r) {
   const auto deviation = static_cast<uint32_t>(r.deviation);
-  const uint16_t words[kRecordWords] = {r.code,        static_cast<uint16_t>(r.runTime & 0xFFFF),
+  const uint16_t words[kFaultRecordWords] = {r.code,        static_cast<uint16_t>(r.runTime & 0xFFFF),
                                         static_cast<uint16_t>(r.runTime >> 16), r.busVoltage,
                                         r.currentU,    r.currentV,
                                         r.temperature, r.runState,
@@ -48,7 +48,7 @@ void putRecord(uint16_t* at, const Record& r) {
 
 void DriveSim::presetFaultHistory() {
   uint16_t* regs = registers();
-  for (int r = 0; r < kRecords; ++r) putRecord(regs + kHistory + kRecordWords * r, kPresetHistory[r]);
+  for (int r = 0; r < kFaultRecords; ++r) putRecord(regs + kFaultHistory + kFaultRecordWords * r, kPresetHistory[r]);
 }
 
 void DriveSim::setInputs(uint16_t bits) { setReg(kInputs, bits); }
@@ -67,14 +67,14 @@ void DriveSim::setAlarm(uint16_t code) {
 // Called under mutex_: the history moves down one record and the new one goes first.
 void DriveSim::logFault(uint16_t code) {
   uint16_t* regs = registers();
-  uint16_t* history = regs + kHistory;
-  std::copy_backward(history, history + kRecordWords * (kRecords - 1), history + kRecordWords * kRecords);
+  uint16_t* history = regs + kFaultHistory;
+  std::copy_backward(history, history + kFaultRecordWords * (kFaultRecords - 1), history + kFaultRecordWords * kFaultRecords);
   // A minute after the newest record, or a minute into a history that was cleared.
-  const uint32_t lastTime = static_cast<uint32_t>(history[kRecordWords + 1]) |
-                            static_cast<uint32_t>(history[kRecordWords + 2]) << 16;
+  const uint32_t lastTime = static_cast<uint32_t>(history[kFaultRecordWords + 1]) |
+                            static_cast<uint32_t>(history[kFaultRecordWords + 2]) << 16;
   const auto deviation = static_cast<int32_t>(static_cast<uint32_t>(regs[kPositionDeviation]) |
                                               static_cast<uint32_t>(regs[kPositionDeviation + 1]) << 16);
-  putRecord(history, Record{code, lastTime + 60, regs[kBusVoltage], 0, 0, 40, regs[kRunState], deviation});
+  putRecord(history, Record{code, lastTime + 60, regs[kBusVoltage], 0, 0, 40, regs[kStatus], deviation});
 }
 
 void DriveSim::pinRegister(int n, uint16_t value) {
@@ -92,7 +92,7 @@ void DriveSim::unpinRegisters() {
 void DriveSim::applyPins() {
   uint16_t* regs = registers();
   for (const auto& [n, value] : pins_)
-    if (n >= 0 && n < 50000) regs[n] = value;
+    if (n >= 0 && n < kCount) regs[n] = value;
 }
 
 std::optional<ControlAnswer> RunSignalCommand(DriveSim& sim, const std::vector<std::string>& w) {
@@ -110,7 +110,7 @@ std::optional<ControlAnswer> RunSignalCommand(DriveSim& sim, const std::vector<s
     if (w.size() != 2 || !ParseNumber(w[1], 0, 0xFFFFFFFFL, a)) return usage("encoder BITS (0..0xFFFFFFFF)");
     sim.setEncoderStatus(static_cast<uint32_t>(a));
   } else if (command == "pin") {
-    if (w.size() != 3 || !ParseNumber(w[1], 0, 49999, a) || !ParseNumber(w[2], -32768, 0xFFFF, b))
+    if (w.size() != 3 || !ParseNumber(w[1], 0, kCount - 1, a) || !ParseNumber(w[2], -32768, 0xFFFF, b))
       return usage("pin REG VALUE");
     sim.pinRegister(static_cast<int>(a), static_cast<uint16_t>(b));
   } else if (command == "unpin" && w.size() == 1) {

@@ -15,17 +15,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/drivesim/registers.h"
+
 namespace drivesim {
 
 namespace {
 
-constexpr int kRegisterCount = 50000;
-constexpr int kParamCount = 1100;
-constexpr int kFaultHistory = 1400;
-constexpr int kCmdSave = 1200, kCmdFactoryReset = 1202, kCmdClearMultiturn = 1205, kCmdClearEncoderError = 1206,
-              kCmdSoftReset = 1207, kCmdClearFaults = 1208, kMotionCmd = 1210, kDemoFlag = 1213, kCurrentStep = 1215,
-              kScopeFlag = 1219;
-constexpr int kStatus = 1300, kEncoderStatus = 1325, kAlarm = 1336;
+using namespace reg;
+
 
 modbus_t* asCtx(void* p) { return static_cast<modbus_t*>(p); }
 modbus_mapping_t* asMap(void* p) { return static_cast<modbus_mapping_t*>(p); }
@@ -62,7 +59,7 @@ uint16_t crc16(const uint8_t* bytes, size_t length) {
 
 DriveSim::DriveSim(Options options) : options_(std::move(options)) {
   step_.configure(options_.stepBusySeconds, options_.stepBusyPolls);
-  mapping_ = modbus_mapping_new(0, 0, kRegisterCount, 0);
+  mapping_ = modbus_mapping_new(0, 0, kCount, 0);
   presetRegisters();
 }
 
@@ -73,14 +70,14 @@ DriveSim::~DriveSim() {
 
 void DriveSim::presetRegisters() {
   uint16_t* regs = asMap(mapping_)->tab_registers;
-  std::fill(regs, regs + kRegisterCount, 0);
+  std::fill(regs, regs + kCount, 0);
   if (options_.parameterDefaults.empty()) options_.parameterDefaults = TableDefaults();
   size_t n = std::min<size_t>(options_.parameterDefaults.size(), kParamCount);
   std::copy_n(options_.parameterDefaults.begin(), n, regs);
   regs[1] = options_.modelCode;
   regs[2] = options_.firmware;
   memory_.init(regs, options_.parameterDefaults);
-  regs[kStatus + 24] = 3110;  // DC bus 311.0 V
+  regs[kBusVoltage] = 3110;  // DC bus 311.0 V
   presetFaultHistory();
 }
 
@@ -173,7 +170,7 @@ void DriveSim::clearFaults() {
 
 uint16_t DriveSim::reg(int n) const {
   std::lock_guard g(mutex_);
-  return n >= 0 && n < kRegisterCount ? asMap(mapping_)->tab_registers[n] : 0;
+  return n >= 0 && n < kCount ? asMap(mapping_)->tab_registers[n] : 0;
 }
 
 void DriveSim::setReg(int n, uint16_t value) { setRegs(n, {value}); }
@@ -181,7 +178,7 @@ void DriveSim::setReg(int n, uint16_t value) { setRegs(n, {value}); }
 void DriveSim::setRegs(int first, const std::vector<uint16_t>& values) {
   std::lock_guard g(mutex_);
   for (size_t k = 0; k < values.size(); ++k)
-    if (first + static_cast<int>(k) >= 0 && first + static_cast<int>(k) < kRegisterCount)
+    if (first + static_cast<int>(k) >= 0 && first + static_cast<int>(k) < kCount)
       asMap(mapping_)->tab_registers[first + k] = values[k];
 }
 
@@ -453,7 +450,7 @@ void DriveSim::advance(double dt) {
 // Called under mutex_ after a write has been stored; see drivesim.h.
 void DriveSim::afterWrite(int first, int count) {
   memory_.afterWrite(asMap(mapping_)->tab_registers, first, count);
-  for (int r = first; r < first + count && r < kRegisterCount; ++r) runCommand(r);
+  for (int r = first; r < first + count && r < kCount; ++r) runCommand(r);
 }
 
 void DriveSim::runCommand(int reg) {
@@ -463,7 +460,7 @@ void DriveSim::runCommand(int reg) {
   switch (reg) {
     case kCmdClearFaults:
       if (value == 1) {
-        std::fill(regs + kFaultHistory, regs + kFaultHistory + 100, 0);
+        std::fill(regs + kFaultHistory, regs + kFaultHistory + kFaultRecords * kFaultRecordWords, 0);
         regs[kAlarm] = 0;
         regs[reg] = 0;
       }

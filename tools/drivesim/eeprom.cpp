@@ -4,18 +4,14 @@
 
 #include "params/pa_table.h"
 #include "tools/drivesim/drivesim.h"
+#include "tools/drivesim/registers.h"
 
 namespace drivesim {
 
 namespace {
 
-constexpr int kParamCount = PARAM_REG_COUNT;
-constexpr int kIdentityFirst = 1, kIdentityCount = 5;
-constexpr int kCmdSave = 1200, kCmdFactoryReset = 1202, kCmdClearMultiturn = 1205, kCmdClearEncoderError = 1206,
-              kCmdSoftReset = 1207;
-// The encoder's status bits (32-bit, 1325/1326) and its multi-turn count (debug block, current
-// and previous value, each 32-bit).
-constexpr int kEncoderStatus = 1325, kMultiturnData = 1552, kMultiturnWords = 4;
+using namespace reg;
+
 constexpr uint16_t kMultiturnErrorBit = 1u << 8;
 
 }  // namespace

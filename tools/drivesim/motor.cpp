@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/drivesim/registers.h"
+
 namespace drivesim {
 
 namespace {
 
-constexpr int kPosCommand = 460, kDebugSpeed = 462, kAccTime = 463, kDecTime = 464, kTestMode = 465,
-              kStartDirection = 466, kMotionTimes = 467;
-constexpr int kRatedTorque = 22, kMaxTorque = 23, kInertia = 24, kPolePairs = 25;
-constexpr int kSpeedGain = 600, kPositionGain = 602;
-constexpr int kMotionCmd = 1210, kDemoDelay = 1212, kDemoFlag = 1213;
-constexpr int kStatus = 1300;
+using namespace reg;
+
 constexpr double kTwoPi = 2 * 3.141592653589793;
 constexpr double kStep = 0.0005;  // seconds: well inside the fastest loop's time constant
 constexpr double kViscous = 2e-5;  // N m per rad/s

@@ -6,13 +6,14 @@
 #include <numbers>
 
 #include "tools/drivesim/drivesim.h"
+#include "tools/drivesim/registers.h"
 
 namespace drivesim {
 
 namespace {
 
-constexpr int kBusVoltage = 1324, kInputs = 1319;
-constexpr int kRunTime = 1327;          // milliseconds, 32-bit, low word first; the block's spare words
+using namespace reg;
+
 constexpr double kBusNominal = 3100;    // 310.0 V, in 0.1 V
 constexpr double kBusSwing = 15;        // +-1.5 V
 constexpr double kBusPeriod = 20;       // seconds

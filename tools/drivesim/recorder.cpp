@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/drivesim/registers.h"
+
 namespace drivesim {
 
 namespace {
 
-constexpr int kModel = 1, kFirmware = 2;
-constexpr int kCh1 = 1216, kCh2 = 1217, kRate = 1218, kFlag = 1219;
+using namespace reg;
+
 constexpr uint16_t kDone = 2;
-constexpr int kSampleArea = 1600, kSampleAreaExt = 30000;
-constexpr int kSpeed = 1301, kReference = 1302, kTorqueCommand = 1304, kDeviation = 1315, kBusVoltage = 1324;
 constexpr double kRatedCurrentMa = 5000;  // at 100.0 % torque
 constexpr double kBaseSeconds = 0.0001;   // 0.1 ms per unit of the sample period
 
@@ -31,7 +31,7 @@ double SignalValue(const uint16_t* regs, int signal) {
     case kSignalTorqueCommand: return word(regs, kTorqueCommand);
     case kSignalCurrent: return word(regs, kTorqueCommand) * 0.001 * kRatedCurrentMa;
     case kSignalPositionError:
-      return static_cast<int32_t>(static_cast<uint32_t>(regs[kDeviation + 1]) << 16 | regs[kDeviation]);
+      return static_cast<int32_t>(static_cast<uint32_t>(regs[kPositionDeviation + 1]) << 16 | regs[kPositionDeviation]);
     // The bus sags a little under load.
     case kSignalBusVoltage: return regs[kBusVoltage] - std::abs(word(regs, kTorqueCommand)) * 0.05;
     default: return 0;
@@ -43,9 +43,9 @@ void Recorder::start(uint16_t* regs) {
   legacy_ = firmware < 200;
   extended_ = !legacy_ && extendedLayout(regs[kModel], firmware);
   samples_ = extended_ ? 2000 : 400;
-  signals_[0] = regs[kCh1];
-  signals_[1] = regs[kCh2];
-  period_ = std::max<int>(regs[kRate], 1) * kBaseSeconds;
+  signals_[0] = regs[kScopeCh1];
+  signals_[1] = regs[kScopeCh2];
+  period_ = std::max<int>(regs[kScopeRate], 1) * kBaseSeconds;
   elapsed_ = 0;
   for (int c = 0; c < 2; ++c) {
     last_[c] = SignalValue(regs, signals_[c]);
@@ -88,7 +88,7 @@ void Recorder::finish(uint16_t* regs) {
       }
     }
   }
-  if (!neverFinishes_) regs[kFlag] = kDone;
+  if (!neverFinishes_) regs[kScopeFlag] = kDone;
 }
 
 }  // namespace drivesim

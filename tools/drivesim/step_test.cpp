@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/drivesim/registers.h"
+
 namespace drivesim {
 
 namespace {
 
-constexpr int kStepRegister = 1215;
-constexpr int kGainRegister = 628, kIntegralRegister = 629;
-constexpr int kCommandArea = 1600, kMeasuredArea = 2000;
+using namespace reg;
+
 constexpr int kSamples = 400;
 constexpr int kStepAt = 50;             // the command steps at 5 ms
 constexpr double kSamplePeriod = 0.1e-3;
@@ -55,12 +56,12 @@ void StepTest::respond(uint16_t gain, uint16_t integralTime, int16_t* command, i
 }
 
 void StepTest::written(uint16_t* regs) {
-  if (regs[kStepRegister] != 1) return;
+  if (regs[kCurrentStep] != 1) return;
   busy_ = true;
   elapsed_ = 0;
   pollsLeft_ = busyPolls_;
-  gain_ = regs[kGainRegister];
-  integralTime_ = regs[kIntegralRegister];
+  gain_ = regs[kCurLoopGain];
+  integralTime_ = regs[kCurLoopIntegral];
 }
 
 void StepTest::advance(uint16_t* regs, double dt) {
@@ -70,7 +71,7 @@ void StepTest::advance(uint16_t* regs, double dt) {
 }
 
 void StepTest::beforeRead(uint16_t* regs, int first, int count) {
-  if (!busy_ || busyPolls_ <= 0 || first > kStepRegister || first + count <= kStepRegister) return;
+  if (!busy_ || busyPolls_ <= 0 || first > kCurrentStep || first + count <= kCurrentStep) return;
   if (pollsLeft_ > 0)
     --pollsLeft_;
   else
@@ -81,10 +82,10 @@ void StepTest::finish(uint16_t* regs) {
   int16_t command[kSamples], measured[kSamples];
   respond(gain_, integralTime_, command, measured, noise_);
   for (int i = 0; i < kSamples; ++i) {
-    regs[kCommandArea + i] = static_cast<uint16_t>(command[i]);
-    regs[kMeasuredArea + i] = static_cast<uint16_t>(measured[i]);
+    regs[kSampleArea + i] = static_cast<uint16_t>(command[i]);
+    regs[kStepMeasuredArea + i] = static_cast<uint16_t>(measured[i]);
   }
-  regs[kStepRegister] = 0;
+  regs[kCurrentStep] = 0;
   busy_ = false;
 }
 
