@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "modbus/modbus.h"
-#include "platform/rs232.h"
-
 namespace bench {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -47,25 +44,6 @@ drivesim::Options PacedDrive(long baud) {
   options.pace = true;
   options.baud = baud;
   return options;
-}
-
-bool OpenPort(const drivesim::DriveSim& sim, int port, long baud) {
-  return OpenComConfig(port, sim.ptyPath().c_str(), baud, 0, 8, 1, 512, 512) == 0 && SetComTime(port, 1.0) == 0;
-}
-
-bool StartAndLink(drivesim::DriveSim& sim, int port, long baud) {
-  if (!sim.start() || !OpenPort(sim, port, baud)) {
-    std::fprintf(stderr, "cannot reach the simulated drive: %s\n", sim.error().c_str());
-    return false;
-  }
-  ComPortNum = port;
-  ComConnected = 1;
-  return true;
-}
-
-void Unlink(int port) {
-  CloseCom(port);
-  ComConnected = 0;
 }
 
 TheirMaster::TheirMaster(const drivesim::DriveSim& sim, long baud) {

@@ -40,14 +40,9 @@ double ReadWireSeconds(int count, long baud = kBaud);
 double LoggedWireSeconds(const drivesim::LoggedRequest& request, long baud = kBaud);
 
 // Options for a simulated drive that delivers its replies at the pace of the line at `baud`.
+// The program's side and its link onto the drive are started as the suites start them
+// (tests/support/program_side.h).
 drivesim::Options PacedDrive(long baud = kBaud);
-// Opens our port `port` onto the drive's pseudo-terminal: 8N1 at `baud`, a 1 s reply time-out.
-bool OpenPort(const drivesim::DriveSim& sim, int port, long baud = kBaud);
-// Starts `sim`, opens `port` onto it and makes it the program's link (ComPortNum, ComConnected).
-// On failure says why on stderr and returns false.
-bool StartAndLink(drivesim::DriveSim& sim, int port, long baud = kBaud);
-// Closes the port and marks the program's link closed.
-void Unlink(int port);
 
 // libmodbus's master on its own descriptor of the drive's line: station 1, a 1 s reply time-out.
 // It sets the line's terminal attributes for its own reads, so open it only while our port is

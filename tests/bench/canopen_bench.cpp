@@ -24,6 +24,7 @@
 #include "platform/headless/headless.h"
 #include "platform/userint.h"
 #include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side.h"
 
 namespace {
 
@@ -90,13 +91,10 @@ double timeTheirs(const drivesim::DriveSim& sim, const std::vector<Request>& lis
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const bool readOnly = argc > 2 && std::string(argv[2]) == "read";
-  CmtNewLock("", 0, &MbLock);
   tvx::headless::Install();
-  InitRunTimeEngine(argc, argv);
-  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+  if (!testbench::StartProgramSide(LANGID_EN)) return 1;
   InitCanOpenParaPanel();
-  if (MainPanel <= 0 || CanOpenPanel <= 0) {
+  if (CanOpenPanel <= 0) {
     std::fprintf(stderr, "cannot load the panels\n");
     return 1;
   }
@@ -129,7 +127,7 @@ int main(int argc, char** argv) {
   CanOpenXmlFile = sample.c_str();
   CanOpenTreeLoad();
   drivesim::DriveSim sim(bench::PacedDrive());
-  if (!bench::StartAndLink(sim, kPort)) return 1;
+  if (!testbench::LinkToDrive(sim, kPort)) return 1;
   if (ReadAllCanOpenReg() != 0) {  // chooses the drive's own device
     std::fprintf(stderr, "the first read failed\n");
     return 1;
@@ -166,7 +164,7 @@ int main(int argc, char** argv) {
     theirsCpu.push_back(theirCpu);
     theirsWhere.push_back(bench::BreakdownOf(sim.requestLog(), start, end));
   }
-  bench::Unlink(kPort);
+  testbench::Unlink(kPort);
   const double wire = wireSeconds(list), a = Median(ours), b = Median(theirs);
   std::printf("Read of all %zu requests of the sample at %ld baud (paced drive), median of %d rounds:\n", list.size(),
               kBaud, rounds);

@@ -15,15 +15,11 @@
 #include "platform/qtview/qtview.h"
 #include "platform/ui/view.h"
 #include "platform/userint.h"
+#include "tests/support/program_side.h"
 
 int main() {
   tvx::ui::UseQtView();
-  static char name[] = "compare_bench";
-  static char* argv[] = {name, nullptr};
-  if (InitRunTimeEngine(1, argv) != 1) return 1;
-  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
-  LangID = LANGID_CN;  // the larger table, 482 rows
+  if (!testbench::StartProgramSide(LANGID_CN)) return 1;  // the larger table, 482 rows
   PABUF = PABUF_CN;
   DisplayPanel(MainPanel);
   InitPAComparePanel();

@@ -19,6 +19,7 @@
 #include "platform/userint.h"
 #include "status/status.h"
 #include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side.h"
 
 namespace {
 
@@ -76,22 +77,17 @@ std::vector<double> libmodbusReads(const drivesim::DriveSim& sim, int count) {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
-  CmtNewLock("", 0, &MbLock);
   tvx::headless::Install();
-  InitRunTimeEngine(argc, argv);
-  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+  if (!testbench::StartProgramSide(LANGID_EN)) return 1;
   InitDrvInfoPanel();
-  if (MainPanel <= 0 || DrvInfoPanel <= 0) {
+  if (DrvInfoPanel <= 0) {
     std::fprintf(stderr, "cannot load the panels: %s\n", GetLastPanelFileError().c_str());
     return 1;
   }
-  LangID = LANGID_EN;
-  MBReg[REG_DSP_VERSION] = 300;
   DisplayPanel(DrvInfoPanel);
 
   drivesim::DriveSim sim(bench::PacedDrive());
-  if (!bench::StartAndLink(sim, kPort)) return 1;
+  if (!testbench::LinkToDrive(sim, kPort)) return 1;
 
   const double wire = bench::ReadWireSeconds(REG_DRIVE_STATE_COUNT);
   const double monitorWire = bench::ReadWireSeconds(kMonitorCount);
@@ -123,7 +119,7 @@ int main(int argc, char** argv) {
   std::vector<double> busy = ticks(count, &mostPolls);
   stop = true;
   monitor.join();
-  bench::Unlink(kPort);
+  testbench::Unlink(kPort);
   if (busy.empty()) {
     std::fprintf(stderr, "a tick failed while the monitor polled\n");
     return 1;

@@ -32,6 +32,7 @@
 #include "status/monitor.h"
 #include "status/status.h"
 #include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side.h"
 
 namespace {
 
@@ -146,24 +147,19 @@ void report(const char* what, const std::vector<double>& times, double wireTime)
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
   tvx::ui::UseQtView();
-  if (InitRunTimeEngine(argc, argv) != 1) return 1;
-  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-  CmtNewLock("", 0, &MbLock);
-  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+  if (!testbench::StartProgramSide(LANGID_EN)) return 1;
   initTestPanel();
   InitMonitorPanel();
-  if (MainPanel <= 0 || ScopePanel <= 0 || MonitorPanel <= 0) {
+  if (ScopePanel <= 0 || MonitorPanel <= 0) {
     std::fprintf(stderr, "cannot load the panels: %s\n", GetLastPanelFileError().c_str());
     return 1;
   }
-  LangID = LANGID_EN;
-  SetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, static_cast<unsigned short>(1));
   DisplayPanel(MainPanel);
   DisplayPanel(ScopePanel);
   tvx::qtview::DrawNow();
 
   drivesim::DriveSim sim(bench::PacedDrive());
-  if (!bench::StartAndLink(sim, kPort)) return 1;
+  if (!testbench::LinkToDrive(sim, kPort)) return 1;
 
   std::printf("Jog (button %d, command %u), %d jogs a case, drive pacing at %ld baud; a monitor request\n"
               "is %.2f ms on the wire, a 06 write %.2f ms\n",
@@ -200,6 +196,6 @@ int main(int argc, char** argv) {
     }
   }
   Monitor_StopPolling();
-  bench::Unlink(kPort);
+  testbench::Unlink(kPort);
   return 0;
 }

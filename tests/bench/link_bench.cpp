@@ -16,6 +16,7 @@
 #include "platform/userint.h"
 #include "shell/shell.h"
 #include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool theirs(bench::TheirMaster& master, const Workload& w) {
 
 // Runs the workload through our master on a freshly opened port; seconds, or -1 on failure.
 double timeOurs(const drivesim::DriveSim& sim, const Workload& w) {
-  if (!bench::OpenPort(sim, kPort)) return -1;
+  if (!testbench::OpenPortTo(sim.ptyPath(), kPort, testbench::kLoadedReplyTimeout)) return -1;
   ResetTextBox(MainPanel, MAIN_CONSOLE, "");
   auto start = Clock::now();
   bool ok = ours(w);
@@ -72,15 +73,9 @@ double timeTheirs(const drivesim::DriveSim& sim, const Workload& w) {
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-  CmtNewLock("", 0, &MbLock);
   // Our reads trace every frame into the console, as in the program.
   tvx::headless::Install();
-  InitRunTimeEngine(argc, argv);
-  MainPanel = LoadPanel(0, TORVEXA_SOURCE_DIR "/ui/Torvexa.uir", PANEL_MAIN);
-  if (MainPanel <= 0) {
-    std::fprintf(stderr, "cannot load the main panel\n");
-    return 1;
-  }
+  if (!testbench::StartProgramSide(LANGID_EN)) return 1;
 
   drivesim::DriveSim sim;
   if (!sim.start()) {

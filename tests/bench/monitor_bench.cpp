@@ -35,6 +35,7 @@
 #include "status/monitor.h"
 #include "status/status.h"
 #include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes, d
 }
 
 bool openLink(const drivesim::DriveSim& sim, long baud) {
-  if (!bench::OpenPort(sim, kPort, baud)) return false;
+  if (!testbench::OpenPortTo(sim.ptyPath(), kPort, testbench::kLoadedReplyTimeout, baud)) return false;
   ComPortNum = kPort;
   ComConnected = 1;
   return true;
@@ -147,7 +148,7 @@ bool openLink(const drivesim::DriveSim& sim, long baud) {
 bool fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   Monitor_StopPolling();
-  bench::Unlink(kPort);
+  testbench::Unlink(kPort);
   return false;
 }
 
@@ -197,7 +198,7 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
     if (MB_Read(kPort, 1, kProbeRegister, 1) != MBERR_OK) return fail("a main-thread read failed");
   }
   Monitor_StopPolling();
-  bench::Unlink(kPort);
+  testbench::Unlink(kPort);
 
   const std::vector<drivesim::LoggedRequest> log = sim.requestLog();
   // Each wait is split at the end of the poller's exchanges before it: up to there the link was
@@ -272,16 +273,12 @@ int main(int argc, char** argv) {
   const int changes = argc > 1 ? std::max(5, std::atoi(argv[1])) : 30;
   const double cpuWindow = argc > 2 ? std::max(2.0, std::atof(argv[2])) : 10;
   tvx::ui::UseQtView();
-  if (InitRunTimeEngine(argc, argv) != 1) return 1;
-  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-  CmtNewLock("", 0, &MbLock);
-  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+  if (!testbench::StartProgramSide(LANGID_EN)) return 1;
   InitMonitorPanel();
-  if (MainPanel <= 0 || MonitorPanel <= 0) {
+  if (MonitorPanel <= 0) {
     std::fprintf(stderr, "cannot load the panels: %s\n", GetLastPanelFileError().c_str());
     return 1;
   }
-  LangID = LANGID_EN;
   DisplayPanel(MainPanel);
   DisplayPanel(MonitorPanel);
   tvx::qtview::DrawNow();

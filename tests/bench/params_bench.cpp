@@ -22,6 +22,7 @@
 #include "platform/userint.h"
 #include "shell/mainwin.h"
 #include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side.h"
 
 namespace {
 
@@ -93,16 +94,12 @@ void printGaps(const char* who, const std::vector<bench::Breakdown>& rounds) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
   tvx::ui::UseQtView();
-  if (InitRunTimeEngine(argc, argv) != 1) return 1;
-  SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-  CmtNewLock("", 0, &MbLock);
-  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+  if (!testbench::StartProgramSide(LANGID_CN)) return 1;
   InitParaPanel();
-  if (MainPanel <= 0 || ParaPanel <= 0) {
+  if (ParaPanel <= 0) {
     std::fprintf(stderr, "cannot load the panels: %s\n", GetLastPanelFileError().c_str());
     return 1;
   }
-  LangID = LANGID_CN;
   PABUF = PABUF_CN;
   InitParaLang();
   DisplayPanel(MainPanel);
@@ -130,7 +127,7 @@ int main(int argc, char** argv) {
   bench::PrintTimes(what, rebuild, 0);
 
   drivesim::DriveSim sim(bench::PacedDrive());
-  if (!bench::StartAndLink(sim, kPort)) return 1;
+  if (!testbench::LinkToDrive(sim, kPort)) return 1;
   const double wire = readAllWireSeconds();
   std::printf("  the read of registers 0..1099 in blocks of %d is %.1f ms on the wire at %ld baud\n", kRegsPerRead,
               Ms(wire), kBaud);
@@ -176,7 +173,7 @@ int main(int argc, char** argv) {
     theirsCpu.push_back(theirCpu);
     theirsWhere.push_back(bench::BreakdownOf(sim.requestLog(), start, end));
   }
-  bench::Unlink(kPort);
+  testbench::Unlink(kPort);
   bench::PrintTimes("toolbar press to drawn table", press, wire);
   bench::PrintTimes("ReadAllRegFromDRV alone (pop-up, trace)", readAlone, wire);
   bench::PrintTimes("libmodbus, the same 11 reads", theirs, wire);

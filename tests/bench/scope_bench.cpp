@@ -44,6 +44,7 @@
 #include "scope/capture.h"
 #include "scope/scope.h"
 #include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side.h"
 
 extern char** environ;
 int updateScope(int panel, int control, int event, void* data, int x, int y);
@@ -93,16 +94,12 @@ fs::path CountingPanelFile() {
 
 bool LoadPanels(int argc, char** argv, const fs::path& dir) {
   tvx::ui::UseQtView();
-  if (InitRunTimeEngine(argc, argv) != 1) return false;
-  SetProgramDirectory(dir.string());
-  CmtNewLock("", 0, &MbLock);
-  MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
+  if (!testbench::StartProgramSide(LANGID_EN, dir.string())) return false;
   initTestPanel();
-  if (MainPanel <= 0 || ScopePanel <= 0) {
+  if (ScopePanel <= 0) {
     std::fprintf(stderr, "cannot load the panels: %s\n", GetLastPanelFileError().c_str());
     return false;
   }
-  LangID = LANGID_EN;
   DisplayPanel(MainPanel);
   DisplayPanel(ScopePanel);
   SetCtrlVal(MainPanel, MAIN_REGS_PER_READ, static_cast<unsigned short>(kRegsPerRead));
@@ -110,8 +107,8 @@ bool LoadPanels(int argc, char** argv, const fs::path& dir) {
   return true;
 }
 
-bool Link(drivesim::DriveSim& sim, long baud) { return bench::StartAndLink(sim, kPort, baud); }
-void Unlink() { bench::Unlink(kPort); }
+bool Link(drivesim::DriveSim& sim, long baud) { return testbench::LinkToDrive(sim, kPort, testbench::kLoadedReplyTimeout, baud); }
+void Unlink() { testbench::Unlink(kPort); }
 
 int PlotHandle() {
   ScopeCaptureGuard guard(ScopeCaptureLock);
@@ -322,7 +319,7 @@ int Read(int argc, char** argv, int runs) {
       for (int run = 0; run < runs; ++run) {
         // libmodbus sets the line's attributes for its own reads: each master has the line to
         // itself for its round.
-        if (!bench::OpenPort(sim, kPort, baud)) return 1;
+        if (!testbench::OpenPortTo(sim.ptyPath(), kPort, testbench::kLoadedReplyTimeout, baud)) return 1;
         ComPortNum = kPort;
         ComConnected = 1;
         sim.clearRequestLog();

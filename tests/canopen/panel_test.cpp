@@ -6,56 +6,36 @@
 #include <string>
 #include <vector>
 
-#include "Torvexa.h"
 #include "canopen/canopen.h"
 #include "canopen/co_internal.h"
-#include "common/common.h"
-#include "modbus/modbus.h"
 #include "params/pa_table.h"
-#include "platform/cmt.h"
 #include "platform/headless/headless.h"
-#include "platform/rs232.h"
 #include "platform/userint.h"
 #include "status/status.h"
-#include "tests/support/drive_port.h"
-#include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace {
 
 namespace hl = tvx::headless;
 
-constexpr int kPort = 11;
 const std::string kSample = std::string(TORVEXA_SOURCE_DIR) + "/data/CanOpenObject.XML";
 
-class DictionaryPanel : public ::testing::Test {
+class DictionaryPanel : public ProgramSideTest {
  protected:
   void SetUp() override {
-    hl::Install();
-    char arg0[] = "canopen_tests";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    SetProgramDirectory(std::string(TORVEXA_SOURCE_DIR) + "/ui");
-    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
-    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+    ASSERT_NO_FATAL_FAILURE(startProgram(LANGID_EN));
     InitMonitorPanel();
     InitCanOpenParaPanel();
     ASSERT_GT(CanOpenPanel, 0) << GetLastPanelFileError();
     ASSERT_GT(CanOpenWritePanel, 0) << GetLastPanelFileError();
     DisplayPanel(MainPanel);
     DisplayPanel(CanOpenPanel);
-    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
-    LangID = LANGID_EN;
     PABUF[REG_DRIVER_ID].value = 0;  // as at start-up: no drive read yet
     CanOpenXmlFile = kSample.c_str();
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
-    ComPortNum = kPort;
-    ComConnected = 1;
-    SetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, static_cast<unsigned short>(1));
+    ASSERT_NO_FATAL_FAILURE(linkDrive());
   }
   void TearDown() override {
-    CloseCom(kPort);
-    ComConnected = 0;
-    BusBusy = 0;
+    ProgramSideTest::TearDown();
     CanOpen_ObjectFree();
     CanOpenXmlFile = "CanOpenObject.XML";
     DiscardPanel(MainPanel);
@@ -99,8 +79,6 @@ class DictionaryPanel : public ::testing::Test {
     CallCtrlCallback(CanOpenWritePanel, COWRITE_WRITE, EVENT_COMMIT, 0, 0, &ret);
     return ret;
   }
-
-  drivesim::DriveSim sim;
 };
 
 TEST_F(DictionaryPanel, TreeAfterReadShowsTheDrivesOwnDevice) {
@@ -360,7 +338,6 @@ TEST_F(DictionaryPanel, AddToTheLiveMonitor) {
     GetNumTableRows(MonitorPanel, MONITOR_TABLE, &n);
     return n;
   };
-  auto* view = hl::Current();
 
   ASSERT_EQ(add("0x2010:00"), 0);  // an object
   EXPECT_TRUE(shown(MonitorPanel));

@@ -6,45 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "Torvexa.h"
-#include "modbus/modbus.h"
-#include "platform/cmt.h"
 #include "platform/headless/headless.h"
-#include "platform/rs232.h"
 #include "platform/userint.h"
-#include "common/common.h"
 #include "shell/shell.h"
-#include "tests/support/drive_port.h"
-#include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace {
 
 using drivesim::FaultKind;
 
-constexpr int kPort = 8;
-const std::string kPanelFile = std::string(TORVEXA_SOURCE_DIR) + "/ui/Torvexa.uir";
-
-class Console : public ::testing::Test {
+class Console : public ProgramSideTest {
  protected:
   void SetUp() override {
-    tvx::headless::Install();
-    char arg0[] = "console_tests";
-    char* argv[] = {arg0};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    MainPanel = LoadPanel(0, kPanelFile.c_str(), PANEL_MAIN);
-    ASSERT_GT(MainPanel, 0);
-    ConnectPanel = LoadPanel(MainPanel, kPanelFile.c_str(), PANEL_CONNECT);
+    ASSERT_NO_FATAL_FAILURE(startProgram(LANGID_EN));
+    ConnectPanel = LoadPanel(MainPanel, UIR_FILE, PANEL_CONNECT);
     ASSERT_GT(ConnectPanel, 0);
     ASSERT_EQ(GetPanelHandleFromTabPage(ConnectPanel, CONNECT_TAB, 0, &ComSetupPage), 0);
-    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
-    LangID = LANGID_EN;
-
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
-    ComPortNum = kPort;
-    ComConnected = 1;
+    ASSERT_NO_FATAL_FAILURE(linkDrive());
     SetCtrlVal(ComSetupPage, COMSETUP_CONNECT, 1);
   }
-  void TearDown() override { CloseCom(kPort); }
 
   std::vector<std::string> console() { return tvx::headless::TextBoxLines(MainPanel, MAIN_CONSOLE); }
   int toggle() {
@@ -52,7 +32,6 @@ class Console : public ::testing::Test {
     GetCtrlVal(ComSetupPage, COMSETUP_CONNECT, &on);
     return on;
   }
-  drivesim::DriveSim sim;
 };
 
 // "(hh:mm:ss.fff) " then the frame, three characters per byte.

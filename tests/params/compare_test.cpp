@@ -10,19 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "Torvexa.h"
-#include "common/common.h"
-#include "modbus/modbus.h"
 #include "params/pa_compare.h"
 #include "params/pa_private.h"  // PaImageFrom
 #include "params/pa_table.h"
 #include "params/params.h"
-#include "platform/cmt.h"
 #include "platform/headless/headless.h"
-#include "platform/rs232.h"
 #include "platform/userint.h"
-#include "tests/support/drive_port.h"
-#include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace {
 
@@ -62,17 +56,10 @@ Rect selection() {
   return r;
 }
 
-class Compare : public ::testing::Test {
+class Compare : public ProgramSideTest {
  protected:
   void start(int langId) {
-    view = &hl::Install();
-    char arg0[] = "compare_tests";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    SetProgramDirectory(std::string(TORVEXA_SOURCE_DIR) + "/ui");
-    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
-    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
-    LangID = langId;
+    ASSERT_NO_FATAL_FAILURE(startProgram(langId));
     PABUF = langId == LANGID_EN ? PABUF_EN : PABUF_CN;
     for (uint16_t& w : PaFile1Buf) w = 0;
     for (uint16_t& w : PaFile2Buf) w = 0;
@@ -86,7 +73,10 @@ class Compare : public ::testing::Test {
     dir = fs::temp_directory_path() / ("torvexa-compare-" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    fs::remove_all(dir);
+    ProgramSideTest::TearDown();
+  }
 
   // A parameter file of the drive's defaults with `changes` applied.
   std::string file(const std::string& name, std::vector<std::pair<int, uint16_t>> changes = {}, size_t bytes = 2200) {
@@ -108,7 +98,6 @@ class Compare : public ::testing::Test {
     ASSERT_EQ(hl::Press(PaComPanel, PACOM_COMPARE), 0);
   }
 
-  hl::HeadlessView* view = nullptr;
   fs::path dir;
 };
 
@@ -257,8 +246,6 @@ TEST_F(Compare, EachFileHasADialogOfItsOwnStartingInTheWorkingDirectory) {
 
 TEST_F(Compare, AgainstTheDriveOnlyAfterItsParametersWereRead) {
   start(LANGID_EN);
-  drivesim::DriveSim sim;
-  constexpr int kPort = 12;
   ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
   // The file holds the drive's parameters, identity words included, but for the control mode.
   choose(PACOM_FILE1_SELECT, file("drive.qvcfg", {{1, sim.reg(1)}, {2, sim.reg(2)}}));
@@ -273,7 +260,6 @@ TEST_F(Compare, AgainstTheDriveOnlyAfterItsParametersWereRead) {
   EXPECT_EQ(DiffCount, 0);
   EXPECT_EQ(background(rowOf(100)), PACOM_PLAIN);
 
-  if (MbLock == 0) CmtNewLock("", 0, &MbLock);
   ComPortNum = kPort;
   ComConnected = 1;
   const int read = hl::OnMain([] { return ReadAllRegFromDRV(); });

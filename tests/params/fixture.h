@@ -9,75 +9,43 @@
 #include <string>
 #include <vector>
 
-#include "Torvexa.h"
-#include "common/common.h"
-#include "modbus/modbus.h"
 #include "params/pa_private.h"
 #include "params/pa_table.h"
 #include "params/params.h"
-#include "platform/cmt.h"
 #include "platform/headless/headless.h"
-#include "platform/rs232.h"
 #include "platform/userint.h"
-#include "tests/support/drive_port.h"
-#include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace hl = tvx::headless;
 
-class ParamPanel : public ::testing::Test {
+class ParamPanel : public ProgramSideTest {
  protected:
-  static constexpr int kPort = 11;
-
   // Starts the program's side in `langId`; the drive is connected when `connect`. The panels are
-  // drawn by the view that `installView` installs, when a suite sets it; headless otherwise.
+  // drawn by the view that `installView` installs: headless unless a suite draws them.
   void start(int langId, bool connect = true) {
-    if (installView) {
-      tvx::ui::ResetModel();
-      installView();
-      view = nullptr;
-    } else {
-      view = &hl::Install();
-    }
-    char arg0[] = "params_tests";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    SetProgramDirectory(std::string(TORVEXA_SOURCE_DIR) + "/ui");
-    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
-    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+    ASSERT_NO_FATAL_FAILURE(startProgram(langId));
     ProgressPopup = 0;
     InitParaPanel();
     ASSERT_GT(ParaPanel, 0) << GetLastPanelFileError();
-    LangID = langId;
     PABUF = PABUF_CN;  // start-up's table before the language is applied
     InitParaLang();
     DisplayPanel(MainPanel);
     DisplayPanel(ParaPanel);
     restoreStartState();
-    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
-    if (!connect) return;
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
-    // Generous, so that a loaded machine fails no exchange; only the silent replies wait it out.
-    ASSERT_EQ(SetComTime(kPort, 1.0), 0);
-    ComPortNum = kPort;
-    ComConnected = 1;
-  }
-  void TearDown() override {
-    if (ComConnected == 1) CloseCom(kPort);
-    ComConnected = 0;
-    BusBusy = 0;
+    if (connect) {
+      ASSERT_NO_FATAL_FAILURE(linkDrive());
+    }
   }
 
-  // The descriptor tables' values, the image and the drive-set flag as the program starts them.
+  // The descriptor tables' values and the drive-set flag as the program starts them (the shared
+  // state, the image among it, is put back by the program's side).
   static void restoreStartState() {
     static const std::vector<unsigned short> en = values(PABUF_EN), cn = values(PABUF_CN);
     for (int r = 0; r < PABUF_NUM; ++r) {
       PABUF_EN[r].value = en[r];
       PABUF_CN[r].value = cn[r];
     }
-    for (int r = 0; r < MBREG_COUNT; ++r) MBReg[r] = 0;
-    MBReg[REG_DSP_VERSION] = 300;
     PaImageFrom = PA_IMAGE_EMPTY;
-    BusBusy = 0;
   }
   static std::vector<unsigned short> values(const PA_ITEM* table) {
     std::vector<unsigned short> v;
@@ -188,7 +156,4 @@ class ParamPanel : public ::testing::Test {
     return v;
   }
 
-  hl::HeadlessView* view = nullptr;  // null when another view draws the panels
-  void (*installView)() = nullptr;
-  drivesim::DriveSim sim;
 };

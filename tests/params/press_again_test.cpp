@@ -19,7 +19,10 @@ namespace {
 
 class PressAgain : public ParamPanel {
  protected:
-  void SetUp() override { installView = tvx::ui::UseQtView; }
+  void installView() override {
+    tvx::ui::ResetModel();
+    tvx::ui::UseQtView();
+  }
   void TearDown() override {
     ParamPanel::TearDown();
     tvx::ui::ResetModel();

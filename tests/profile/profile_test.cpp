@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Torvexa.h"
 #include "platform/headless/headless.h"
 #include "platform/ui/model.h"
 #include "platform/userint.h"
 #include "profile/profile.h"
 #include "shell/shell.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace hl = tvx::headless;
 namespace ui = tvx::ui;
@@ -50,16 +50,10 @@ double numberIn(int panel, int control) {
   return v;
 }
 
-class Calculator : public ::testing::Test {
+class Calculator : public ProgramSideTest {
  protected:
   void SetUp() override {
-    view = &hl::Install();
-    char arg0[] = "profile_test";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
-    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+    ASSERT_NO_FATAL_FAILURE(startProgram(LANGID_EN));
     DisplayPanel(MainPanel);
     ProfPlotted = 0;   // each case starts with a freshly loaded graph
     InitProfilePanel();
@@ -86,7 +80,6 @@ class Calculator : public ::testing::Test {
 
   void rightClickGraph() { ASSERT_EQ(ui::UserCtrlEvent(panel, PROFILE_GRAPH, EVENT_RIGHT_CLICK, 300, 200), 0); }
 
-  hl::HeadlessView* view = nullptr;
   int panel = 0;
 };
 

@@ -18,12 +18,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "Torvexa.h"
 #include "platform/qtview/qtview.h"
 #include "platform/ui/view.h"
 #include "platform/userint.h"
 #include "profile/profile.h"
 #include "shell/shell.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace {
 
@@ -38,17 +38,14 @@ double numberIn(int control) {
   return v;
 }
 
-class CalculatorWindow : public ::testing::Test {
+class CalculatorWindow : public ProgramSideTest {
  protected:
-  void SetUp() override {
+  void installView() override {
     tvx::ui::ResetModel();
     tvx::ui::UseQtView();
-    static char name[] = "profile_view_test";
-    static char* argv[] = {name, nullptr};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    SetProgramDirectory(TORVEXA_SOURCE_DIR "/ui");
-    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
-    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+  }
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(startProgram(LANGID_EN));
     DisplayPanel(MainPanel);
     ProfPlotted = 0;
     InitProfilePanel();
@@ -60,6 +57,7 @@ class CalculatorWindow : public ::testing::Test {
   }
 
   void TearDown() override {
+    ProgramSideTest::TearDown();
     tvx::ui::ResetModel();
     tvx::ui::InstallView(nullptr);
     QApplication::processEvents();

@@ -6,59 +6,35 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "Torvexa.h"
-#include "common/common.h"
-#include "modbus/modbus.h"
-#include "platform/cmt.h"
 #include "platform/headless/headless.h"
-#include "platform/rs232.h"
 #include "platform/userint.h"
 #include "scope/capture.h"
 #include "scope/scope.h"
-#include "tests/support/drive_port.h"
-#include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace hl = tvx::headless;
 namespace ui = tvx::ui;
 
-class TestPanelFixture : public ::testing::Test {
+class TestPanelFixture : public ProgramSideTest {
  protected:
-  static constexpr int kPort = 11;
-
   TestPanelFixture() = default;
-  explicit TestPanelFixture(drivesim::Options options) : sim(std::move(options)) {}
-
-  // The view the panels are loaded on: the headless one, unless a suite draws them.
-  virtual void installView() { hl::Install(); }
+  explicit TestPanelFixture(drivesim::Options options) : ProgramSideTest(std::move(options)) {}
 
   void SetUp() override {
-    installView();
-    char arg0[] = "scope_tests";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    SetProgramDirectory(std::string(TORVEXA_SOURCE_DIR) + "/ui");
-    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
-    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+    ASSERT_NO_FATAL_FAILURE(startProgram(LANGID_EN));
     initTestPanel();
     ASSERT_GT(ScopePanel, 0) << GetLastPanelFileError();
-    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
-    LangID = LANGID_EN;
-    BusBusy = 0;
     DemoEnable = 0;
-    for (auto& word : MBReg) word = 0;
-    MBReg[REG_DSP_VERSION] = 300;  // as start-up presets it
     {
       // No capture of an earlier test is taken for this one's.
       ScopeCaptureGuard guard(ScopeCaptureLock);
       ScopePlotCount = 0;
       ScopePlotSamples = 0;
     }
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
-    ComPortNum = kPort;
-    ComConnected = 1;
-    SetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, static_cast<unsigned short>(1));
+    ASSERT_NO_FATAL_FAILURE(linkDrive());
     DisplayPanel(MainPanel);
     DisplayPanel(ScopePanel);
   }
@@ -66,8 +42,7 @@ class TestPanelFixture : public ::testing::Test {
     // Nothing a test left running may reach the next one.
     BusBusy = 0;
     StopTestMotion();
-    CloseCom(kPort);
-    ComConnected = 0;
+    ProgramSideTest::TearDown();
   }
 
   static std::vector<std::string> console() { return hl::TextBoxLines(MainPanel, MAIN_CONSOLE); }
@@ -107,6 +82,4 @@ class TestPanelFixture : public ::testing::Test {
     if (r.size() < 4) return {0, -1};
     return {r[1], r[2] << 8 | r[3]};
   }
-
-  drivesim::DriveSim sim;
 };

@@ -15,21 +15,17 @@
 #include "scope/scope.h"
 #include "status/status.h"
 #include "shell/shell.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace hl = tvx::headless;
 
 inline const std::string kUiDir = std::string(TORVEXA_SOURCE_DIR) + "/ui";
 inline const std::string kPanelFile = kUiDir + "/Torvexa.uir";
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public ProgramSideTest {
  protected:
   void SetUp() override {
-    view = &hl::Install();
-    char arg0[] = "mainwin_tests";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    SetProgramDirectory(kUiDir);
-    MainPanel = load(0, PANEL_MAIN);
+    ASSERT_NO_FATAL_FAILURE(startProgram(LANGID_EN));
     ConnectPanel = load(MainPanel, PANEL_CONNECT);
     MbWritePanel = load(MainPanel, PANEL_MBWRITE);
     MbReadPanel = load(MainPanel, PANEL_MBREAD);
@@ -55,6 +51,4 @@ class MainWindow : public ::testing::Test {
     return panel > 0 && GetPanelAttribute(panel, ATTR_VISIBLE, &visible) == 0 && visible;
   }
   static std::vector<std::string> console() { return hl::TextBoxLines(MainPanel, MAIN_CONSOLE); }
-
-  hl::HeadlessView* view = nullptr;
 };

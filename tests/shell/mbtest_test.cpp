@@ -18,27 +18,16 @@
 
 namespace {
 
-constexpr int kPort = 9;
-
 class TestPanels : public MainWindow {
  protected:
   void SetUp() override {
-    MainWindow::SetUp();
-    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
-    LangID = LANGID_EN;
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
-    ComPortNum = kPort;
-    ComConnected = 1;
+    ASSERT_NO_FATAL_FAILURE(MainWindow::SetUp());
+    ASSERT_NO_FATAL_FAILURE(linkDrive());
     // The main panel's station must not matter: the panels use their own.
     SetCtrlVal(MainPanel, MAIN_SLAVE_ADDR, static_cast<unsigned short>(7));
     DisplayPanel(MbReadPanel);
     DisplayPanel(MbWritePanel);
   }
-  void TearDown() override {
-    CloseCom(kPort);
-    ComConnected = 0;
-  }
-
   int read(int station, int first, int count) {
     hl::Enter(MbReadPanel, MBREAD_STATION, station);
     hl::Enter(MbReadPanel, MBREAD_FIRST, first);
@@ -59,8 +48,6 @@ class TestPanels : public MainWindow {
     const auto at = line.find(") ");
     return at == std::string::npos ? line : line.substr(at + 2);
   }
-
-  drivesim::DriveSim sim;
 };
 
 TEST_F(TestPanels, ReadListsTheRegistersNewestOnTop) {

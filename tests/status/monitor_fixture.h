@@ -9,60 +9,38 @@
 #include <thread>
 #include <vector>
 
-#include "Torvexa.h"
-#include "common/common.h"
-#include "modbus/modbus.h"
 #include "platform/cmt.h"
-#include "platform/headless/headless.h"
-#include "platform/rs232.h"
 #include "platform/userint.h"
 #include "status/monitor.h"
 #include "status/status.h"
-#include "tests/support/drive_port.h"
-#include "tools/drivesim/drivesim.h"
+#include "tests/support/program_side_fixture.h"
 
 namespace hl = tvx::headless;
 
 extern int MonitorAddPanel;
 extern int MonitorDeletePanel;
 
-class Monitor : public ::testing::Test {
+class Monitor : public ProgramSideTest {
  protected:
-  static constexpr int kPort = 11;
-
   void SetUp() override {
-    view = &hl::Install();
-    char arg0[] = "status_monitor";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_EQ(InitRunTimeEngine(1, argv), 1);
-    SetProgramDirectory(std::string(TORVEXA_SOURCE_DIR) + "/ui");
-    MainPanel = LoadPanel(0, UIR_FILE, PANEL_MAIN);
-    ASSERT_GT(MainPanel, 0) << GetLastPanelFileError();
+    ASSERT_NO_FATAL_FAILURE(startProgram(LANGID_CN));
     InitMonitorPanel();
     ASSERT_GT(MonitorPanel, 0) << GetLastPanelFileError();
     ASSERT_GT(MonitorAddPanel, 0);
     ASSERT_GT(MonitorDeletePanel, 0);
-    if (MbLock == 0) CmtNewLock("", 0, &MbLock);
-    LangID = LANGID_CN;
     DisplayPanel(MainPanel);
     DisplayPanel(MonitorPanel);
   }
   void TearDown() override {
     Monitor_StopPolling();
-    if (ComConnected) CloseCom(kPort);
-    ComConnected = 0;
+    ProgramSideTest::TearDown();
     // Polling threads that ended by themselves are joined too, before the next test's panels.
     CmtJoinThreadPool(DEFAULT_THREAD_POOL_HANDLE, 30);
   }
 
-  // Opens the link onto the simulated drive.
-  void connect() {
-    ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort));
-    // Time-outs here come from the drive's silence only, never from a loaded machine.
-    SetComTime(kPort, 0.5);
-    ComPortNum = kPort;
-    ComConnected = 1;
-  }
+  // Opens the link onto the simulated drive. Time-outs here come from the drive's silence only,
+  // never from a loaded machine.
+  void connect() { ASSERT_NO_FATAL_FAILURE(linkDrive(0.5)); }
 
   static int rows() {
     int n = 0;
@@ -135,7 +113,4 @@ class Monitor : public ::testing::Test {
     MonitorThreadId = 0;
     return MonitorPollersRunning() == 0;
   }
-
-  hl::HeadlessView* view = nullptr;
-  drivesim::DriveSim sim;
 };

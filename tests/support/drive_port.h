@@ -3,17 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rs232.h"
+#include "tests/support/program_side.h"
 #include "tools/drivesim/drivesim.h"
+
+using testbench::kLoadedReplyTimeout;
 
 // Starts `sim` on its pseudo-terminal and opens `port` onto it: 38400 baud, no parity, 8 data
 // bits, one stop bit, and a reply time-out of `replyTimeout` seconds. The default of 0.1 s makes
 // a silent drive fail fast, for suites about the link's faults; suites that need their requests
 // to succeed on a loaded machine pass a generous one (kLoadedReplyTimeout).
 // Call it inside ASSERT_NO_FATAL_FAILURE so that a failure stops the test.
-inline constexpr double kLoadedReplyTimeout = 1.0;
 inline void OpenDrivePort(drivesim::DriveSim& sim, int port, double replyTimeout = 0.1) {
   ASSERT_TRUE(sim.start()) << sim.error();
-  ASSERT_EQ(OpenComConfig(port, sim.ptyPath().c_str(), 38400, 0, 8, 1, 512, 512), 0);
-  ASSERT_EQ(SetComTime(port, replyTimeout), 0);
+  ASSERT_TRUE(testbench::OpenPortTo(sim.ptyPath(), port, replyTimeout));
 }

@@ -26,6 +26,7 @@
 #include "platform/serialports.h"
 #include "platform/userint.h"
 #include "shell/shell.h"
+#include "tests/support/program_side.h"
 #include "tools/drivesim/drivesim.h"
 
 namespace shelltest {
@@ -174,8 +175,7 @@ class DriveProgramTest : public ProgramTest {
   }
   void TearDown() override {
     program.close();
-    CloseCom(port);
-    ComConnected = 0;
+    testbench::Unlink(port);
     sim.reset();
     ProgramTest::TearDown();
   }

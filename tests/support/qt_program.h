@@ -17,6 +17,7 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "shell/shell.h"
+#include "tests/support/program_side.h"
 
 // Qt's offscreen platform with one screen of the given size, described in the file `config`: the
 // program sizes its main window to the screen, so pictures come out the same on every machine.
@@ -51,17 +52,13 @@ inline bool SaveWindowPicture(int panel, const std::filesystem::path& file) {
 // Links the program to the drive behind `ptyPath` as the connection dialog leaves it, with a reply
 // time-out generous enough for the pictures' reads to succeed on a loaded machine.
 inline bool LinkProgramTo(int port, const std::string& ptyPath) {
-  if (OpenComConfig(port, ptyPath.c_str(), 38400, 0, 8, 1, 512, 512) != 0) return false;
-  SetComTime(port, 1.0);
+  if (!testbench::OpenPortTo(ptyPath, port, testbench::kLoadedReplyTimeout)) return false;
   ComPortNum = port;
   ComConnected = 1;
   return true;
 }
 
-inline void UnlinkProgram(int port) {
-  CloseCom(port);
-  ComConnected = 0;
-}
+inline void UnlinkProgram(int port) { testbench::Unlink(port); }
 
 // A suite of pictures: the program runs in a private working directory on the full-HD screen, and
 // the pictures go to `pictures` (TORVEXA_SCREENSHOT_DIR, or the directory the suite started in)
