@@ -29,8 +29,8 @@ const char* GetGeneralErrorString(int code);
 inline const char* GetGeneralErrorStringAnsi(int code) { return GetGeneralErrorString(code); }
 
 // Starts the program at path with no arguments. A path without '/' is looked up in PATH,
-// one with '/' is taken relative to the working directory. windowState is accepted for
-// callers written against window states; the window manager places the program's windows.
+// one with '/' is taken relative to the working directory. windowState is not used: the window
+// manager places the program's windows.
 // 0 and a handle on success, a negative UTIL_ERR_ code otherwise.
 int LaunchExecutableEx(const char* path, int windowState, int* handle);
 // The same with arguments, passed to the program one by one (argv[1], argv[2], ...).

@@ -96,7 +96,7 @@ TEST_F(IniTest, UnchangedFileIsWrittenBackByteForByte)
 {
     const std::vector<std::string> files = {
         settingsFile,
-        "[A]\r\nx = 1\r\n; note\r\n\r\n[B]\r\ny=2\r\n",      // Windows line endings
+        "[A]\r\nx = 1\r\n; note\r\n\r\n[B]\r\ny=2\r\n",      // CR LF line endings
         "[A]\nx = 1",                                      // no final newline
         "\xEF\xBB\xBF[A]\nx = 1\n",                        // byte-order mark
         "stray = before any section\n\n[A]\n\tx\t=\t1 \n",  // preamble, tabs, trailing blank

@@ -20,9 +20,10 @@
 //   pin REG VALUE           holds a register at a value whatever the motor model computes
 //   unpin                   lets every pinned register go
 //   moving on|off           registers that change by themselves (Options::moving)
+//   recorder hang|finish    from then on recordings do not end (the flag stays 1), or end again
 //
-// KIND: silence, other-station, bad-crc, short-reply, exception, late-bytes, garbage,
-// device-gone, alter-byte.
+// KIND: silence, other-station, bad-crc, short-reply, exception, late-bytes, split-reply,
+// stray-bytes, garbage, device-gone, alter-byte.
 #pragma once
 
 #include <optional>
