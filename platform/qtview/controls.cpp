@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWheelEvent>
 #include <cfloat>
 #include <climits>
 
@@ -119,10 +120,25 @@ class ButtonView : public ControlView {
   QAbstractButton* button_;
 };
 
-// Numbers in the control's data type, decimal, hexadecimal or with a fixed precision.
-class NumericBox : public QDoubleSpinBox {
+// A field that sets a drive value takes the wheel only once the person has clicked or tabbed
+// into it: a wheel turned over it on the way down a panel scrolls the panel, and never changes a
+// setting (and with it the drive) in passing. The wheel no longer gives such a field the focus.
+template <typename Field>
+class WheelWhenFocused : public Field {
  public:
-  using QDoubleSpinBox::QDoubleSpinBox;
+  explicit WheelWhenFocused(QWidget* parent) : Field(parent) { this->setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    if (this->hasFocus()) Field::wheelEvent(e);
+    else e->ignore();  // on to the scrolling frame around it
+  }
+};
+
+// Numbers in the control's data type, decimal, hexadecimal or with a fixed precision.
+class NumericBox : public WheelWhenFocused<QDoubleSpinBox> {
+ public:
+  using WheelWhenFocused::WheelWhenFocused;
   int format = VAL_DECIMAL_FORMAT;
   int dataType = VAL_INTEGER;
   int precision = 0;
@@ -316,7 +332,7 @@ QStringList labelsOf(const std::vector<ui::ListItem>& items) {
 class RingView : public ControlView {
  public:
   RingView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
-    combo_ = new QComboBox(canvas);
+    combo_ = new WheelWhenFocused<QComboBox>(canvas);
     QObject::connect(combo_, &QComboBox::activated, [p = panel_, n = number_](int index) {
       Later([=] {
         ui::UserSetIndex(p, n, index);

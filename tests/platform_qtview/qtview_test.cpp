@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QValueAxis>
+#include <QWheelEvent>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -477,6 +478,51 @@ TEST_F(QtViewTest, TypedValuesCommitHeldToTheControlsRange) {
   int index = -1;
   GetCtrlIndex(panel_, 5, &index);
   EXPECT_EQ(index, 1);
+}
+
+// A wheel turned over the middle of `field`, one notch per 120.
+void TurnWheelOver(QWidget* field, int notches) {
+  const QPointF centre = field->rect().center();
+  QWheelEvent wheel(centre, field->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(field, &wheel);
+  QApplication::processEvents();
+}
+
+TEST_F(QtViewTest, TheWheelChangesAFieldOnlyOnceThePersonIsInIt) {
+  SetCtrlVal(panel_, 2, 50);
+  tvx::qtview::DrawNow();
+  QDoubleSpinBox* box = widget<QDoubleSpinBox>(panel_, 2);
+  QComboBox* ring = widget<QComboBox>(panel_, 5);
+  QPushButton* elsewhere = widget<QPushButton>(panel_, 4);
+  elsewhere->setFocus();
+  auto value = [&] { int v = 0; GetCtrlVal(panel_, 2, &v); return v; };
+  auto index = [&] { int i = -1; GetCtrlIndex(panel_, 5, &i); return i; };
+
+  // Passing over the fields: nothing changes and no field takes the focus.
+  TurnWheelOver(box, -3);
+  TurnWheelOver(ring, -1);
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(value(), 50);
+  EXPECT_EQ(index(), 0);
+  EXPECT_FALSE(sawEvent(2, EVENT_COMMIT));
+  EXPECT_FALSE(sawEvent(5, EVENT_COMMIT));
+  EXPECT_EQ(box->text(), "50");
+  EXPECT_TRUE(elsewhere->hasFocus());
+  // The window system gives the wheel's target the focus first when its policy asks for it.
+  EXPECT_NE(box->focusPolicy(), Qt::WheelFocus);
+  EXPECT_NE(ring->focusPolicy(), Qt::WheelFocus);
+
+  // In the field, the wheel steps it as before.
+  QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+  ASSERT_TRUE(box->hasFocus());
+  TurnWheelOver(box, 1);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(2, EVENT_COMMIT); }));
+  EXPECT_EQ(value(), 51);
+  ring->setFocus();
+  TurnWheelOver(ring, -1);
+  ASSERT_TRUE(runUntil([&] { return sawEvent(5, EVENT_COMMIT); }));
+  EXPECT_EQ(index(), 1);
 }
 
 TEST_F(QtViewTest, EditedTableCellCommitsWithItsRowAndColumn) {
