@@ -11,7 +11,7 @@
 #include "canopen/co_internal.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "platform/cmt.h"
 #include "platform/text.h"
 #include "platform/userint.h"

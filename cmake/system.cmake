@@ -1,37 +1,44 @@
-# The program's subsystems form one library, torvexa_system, so tests link what the program links.
-# shell/main.cpp holds only the process entry point and goes into the executable.
-set(system_dirs common modbus shell params status scope canopen profile)
-set(system_sources)
-foreach(dir ${system_dirs})
-  file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
-  list(APPEND system_sources ${dir_sources})
-endforeach()
-list(FILTER system_sources EXCLUDE REGEX "/shell/main\\.cpp$")
+# The program's layers, each a library of its own folder, linked only with the layers it may use:
+#   platform < common < drive < modbus < status < params, canopen < scope; profile < shell
+# A layer that names something defined higher up does not link, in the program nor in any test.
+#
+# torvexa_layer(<folder> USES <libraries>) makes torvexa_<folder> of every .cpp in the folder.
+# Its files are compiled once, into a static archive, and whoever links torvexa_<folder> takes
+# the whole archive: a file whose callbacks the panel file names only by their registration (and
+# nothing calls directly) would otherwise be left out of the program, and each file's references
+# are resolved against the layers below, even when nothing calls that file.
+function(torvexa_layer folder)
+  cmake_parse_arguments(L "" "" "USES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/shell/main\\.cpp$")
+  add_library(torvexa_${folder}_archive STATIC ${sources})
+  target_link_libraries(torvexa_${folder}_archive PUBLIC ${L_USES})
+  add_library(torvexa_${folder} INTERFACE)
+  target_link_libraries(torvexa_${folder} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,torvexa_${folder}_archive>")
+endfunction()
 
-# The parameter descriptor tables are pure data with no platform below them; the simulated drive
-# takes its parameter defaults from them too.
-list(FILTER system_sources EXCLUDE REGEX "/params/pa_table\\.cpp$")
-add_library(torvexa_pa_tables STATIC ${PROJECT_SOURCE_DIR}/params/pa_table.cpp)
-target_include_directories(torvexa_pa_tables PUBLIC ${PROJECT_SOURCE_DIR})
+# The drive's description: register numbers, parameter descriptor tables, enumeration texts.
+# Pure data, read by the subsystems and by the simulated drive, which takes only the objects it
+# uses (it registers no callbacks).
+file(GLOB drive_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/drive/*.cpp)
+add_library(torvexa_drive STATIC ${drive_sources})
+target_include_directories(torvexa_drive PUBLIC ${PROJECT_SOURCE_DIR})
 
-if(system_sources)
-  # An object library: every file is linked into whatever links it, so callbacks that a file only
-  # registers by name (and nothing calls directly) are always there for the panel file, and the
-  # placeholders of functions not yet written yield to the real ones.
-  add_library(torvexa_system OBJECT ${system_sources})
-  target_include_directories(torvexa_system PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(torvexa_system PUBLIC torvexa_pa_tables)
-  if(TARGET torvexa_platform)
-    target_link_libraries(torvexa_system PUBLIC torvexa_platform)
-  endif()
-  if(TARGET torvexa_uir)
-    target_link_libraries(torvexa_system PUBLIC torvexa_uir)
-  endif()
-endif()
+torvexa_layer(common USES torvexa_platform torvexa_uir)
+torvexa_layer(modbus USES torvexa_common torvexa_drive)
+torvexa_layer(status USES torvexa_modbus)
+# The parameter table and the dictionary tree add rows to the live monitor; the test panel reads
+# the parameter set.
+torvexa_layer(params USES torvexa_status)
+torvexa_layer(canopen USES torvexa_status)
+torvexa_layer(scope USES torvexa_params)
+torvexa_layer(profile USES torvexa_common)
+torvexa_layer(shell USES torvexa_params torvexa_status torvexa_scope torvexa_canopen torvexa_profile)
 
-if(TORVEXA_WITH_QT AND TARGET torvexa_qtview AND EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp)
+# shell/main.cpp holds only the process entry point; the Qt view draws.
+if(TORVEXA_WITH_QT)
   add_executable(torvexa ${PROJECT_SOURCE_DIR}/shell/main.cpp)
-  target_link_libraries(torvexa PRIVATE torvexa_system torvexa_qtview)
+  target_link_libraries(torvexa PRIVATE torvexa_shell torvexa_qtview)
 endif()
 
 # The sample CANopen dictionary, beside the program, where the program and the demo find it.

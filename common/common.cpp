@@ -7,6 +7,8 @@
 #include "platform/userint.h"
 
 int LangID = 0;
+int MainPanel = 0;
+int ComSetupPage = 0;
 std::atomic<int> BusBusy{0};
 
 namespace {

@@ -9,8 +9,8 @@
 #include "canopen/co_internal.h"
 #include "fuzz/fuzz_support.h"
 #include "modbus/modbus.h"
-#include "modbus/regmap.h"
-#include "params/pa_table.h"
+#include "drive/regmap.h"
+#include "drive/pa_table.h"
 #include "platform/text.h"
 
 namespace {

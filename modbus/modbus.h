@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/common.h"
-#include "modbus/regmap.h"
+#include "drive/regmap.h"
 
 // The register image: element n holds drive register n. Reads store into it, the
 // multiple-register write sends from it. Its words are atomic because the pollers' threads

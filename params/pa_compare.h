@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "params/pa_enum.h"
-#include "params/pa_table.h"
+#include "drive/pa_enum.h"
+#include "drive/pa_table.h"
 #include "platform/userint.h"
 
 extern int PaComPanel;  // the compare panel

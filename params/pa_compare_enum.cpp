@@ -7,7 +7,7 @@
 
 #include "common/common.h"
 #include "params/pa_compare.h"
-#include "params/pa_enum.h"
+#include "drive/pa_enum.h"
 
 namespace {
 

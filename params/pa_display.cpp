@@ -4,9 +4,9 @@
 
 #include "Torvexa.h"
 #include "common/common.h"
-#include "params/pa_enum.h"
+#include "drive/pa_enum.h"
 #include "params/pa_private.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "params/params.h"
 #include "platform/userint.h"
 

@@ -6,7 +6,7 @@
 #include "Torvexa.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "params/pa_private.h"
 #include "params/params.h"
 #include "platform/userint.h"

@@ -7,7 +7,7 @@
 #include "common/common.h"
 #include "modbus/modbus.h"
 #include "params/pa_private.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "params/pa_compare.h"
 #include "params/params.h"
 #include "platform/userint.h"

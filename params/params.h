@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
-#include "modbus/regmap.h"  // PARAM_REG_COUNT
+#include "drive/regmap.h"  // PARAM_REG_COUNT
 
 extern int ParaPanel;      // the parameter panel
 extern int ProgressPopup;  // the pop-up that shows how far a transfer of the whole set has got
 
 void InitParaPanel();  // start-up: loads the parameter panel
 void InitParaLang();   // start-up, once the language is known: the panel's language
+// Points PABUF at the table of LangID: 1033 English, 2052 Chinese, any other value leaves it.
+void TableLanguage();
 // Toolbar: reads the parameter set and shows the selected group; the read's result (see
 // ReadAllRegFromDRV).
 int ShowParaPanel();

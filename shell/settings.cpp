@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Torvexa.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "platform/ini.h"
 #include "platform/userint.h"
 #include "platform/utility.h"

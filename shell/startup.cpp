@@ -5,7 +5,7 @@
 
 #include "Torvexa.h"
 #include "modbus/modbus.h"
-#include "modbus/regmap.h"
+#include "drive/regmap.h"
 #include "platform/cmt.h"
 #include "platform/userint.h"
 #include "canopen/canopen.h"
@@ -18,12 +18,10 @@
 #include "shell/connect.h"
 #include "shell/shell.h"
 
-int MainPanel = 0;
 int SplashPanel = 0;
 int ConnectPanel = 0;
 int MbWritePanel = 0;
 int MbReadPanel = 0;
-int ComSetupPage = 0;
 int MenuBar = 0;
 
 namespace {

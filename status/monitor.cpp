@@ -4,8 +4,8 @@
 
 #include "Torvexa.h"
 #include "common/common.h"
+#include "drive/pa_table.h"
 #include "modbus/modbus.h"
-#include "params/pa_table.h"
 #include "platform/userint.h"
 #include "status/monitor.h"
 #include "status/status.h"

@@ -19,7 +19,7 @@
 #include "canopen/co_internal.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "platform/cmt.h"
 #include "platform/headless/headless.h"
 #include "platform/userint.h"

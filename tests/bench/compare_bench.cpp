@@ -11,7 +11,7 @@
 #include "bench_support.h"
 #include "common/common.h"
 #include "params/pa_compare.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "platform/qtview/qtview.h"
 #include "platform/ui/view.h"
 #include "platform/userint.h"

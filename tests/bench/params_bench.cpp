@@ -14,7 +14,7 @@
 #include "bench_support.h"
 #include "common/common.h"
 #include "modbus/modbus.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "params/params.h"
 #include "platform/cmt.h"
 #include "platform/qtview/qtview.h"

@@ -8,7 +8,7 @@
 
 #include "canopen/canopen.h"
 #include "canopen/co_internal.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "platform/headless/headless.h"
 #include "platform/userint.h"
 #include "status/status.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "modbus/regmap.h"
+#include "drive/regmap.h"
 #include "tools/drivesim/control.h"
 #include "tools/drivesim/drivesim.h"
 

@@ -1,30 +1,54 @@
 #!/usr/bin/env python3
-"""Dependencies point down: platform, then common, then modbus, then the subsystems, then shell.
+"""Dependencies point down: each folder includes only its own headers and those of the folders it
+uses, directly or through the folders below. USES is the same picture as the libraries' links in
+cmake/system.cmake; the linker refuses a call upwards, this check refuses the include as well.
 
-Lists every include of a folder above the includer. Subsystems include one another only through
-the headers they offer each other (the parameter tables, the monitor's rows, the parameter set's
-transfers)."""
+The generated panel header "Torvexa.h" holds the control ids of every panel of the panel file;
+it counts as the folder "ui", which common/ uses for the main window's console, and so everything
+above it. The platform and the drive's description stay free of panels."""
 import pathlib
 import re
 import sys
 
-LEVEL = {"platform": 0, "common": 1, "modbus": 2,
-         "params": 3, "status": 3, "scope": 3, "canopen": 3, "profile": 3, "shell": 4}
-SHARED_BETWEEN_SUBSYSTEMS = {"params/pa_table.h", "params/pa_enum.h", "params/params.h", "status/status.h"}
-INCLUDE = re.compile(r'^#include "(([a-z]+)/[^"]+)"', re.M)
+USES = {
+    "platform": set(),
+    "common": {"platform", "ui"},
+    "drive": {"common"},
+    "modbus": {"common", "drive"},
+    "status": {"modbus"},
+    "params": {"status"},
+    "canopen": {"status"},
+    "scope": {"params"},
+    "profile": {"common"},
+    "shell": {"params", "status", "scope", "canopen", "profile"},
+    # The simulated drive takes its parameter defaults from the drive's description and nothing
+    # else of the program, so it can still catch the program's mistakes.
+    "tools/drivesim": {"drive"},
+}
+INCLUDE = re.compile(r'^#include "(?:(Torvexa)\.h|((?:tools/)?[a-z]+)/[^"]+)"', re.M)
+
+
+def reachable(folder):
+    seen, todo = set(), [folder]
+    while todo:
+        for used in USES.get(todo.pop(), ()):
+            if used not in seen:
+                seen.add(used)
+                todo.append(used)
+    return seen
+
 
 root = pathlib.Path(sys.argv[1])
 bad = []
-for folder, mine in LEVEL.items():
+for folder in USES:
+    allowed = reachable(folder) | {folder}
     for path in sorted((root / folder).rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
         for match in INCLUDE.finditer(path.read_text(encoding="utf-8", errors="replace")):
-            header, target = match.group(1), match.group(2)
-            theirs = LEVEL.get(target)
-            if theirs is None or target == folder:
-                continue
-            if theirs > mine or (theirs == mine == 3 and header not in SHARED_BETWEEN_SUBSYSTEMS):
-                bad.append(f"{path.relative_to(root)}: {folder} includes {header}")
+            target = "ui" if match.group(1) else match.group(2)
+            if target in USES or target == "ui":
+                if target not in allowed:
+                    bad.append(f"{path.relative_to(root)}: {folder} includes {match.group(0)[10:-1]}")
 print("\n".join(bad))
 sys.exit(1 if bad else 0)

@@ -12,7 +12,7 @@
 
 #include "params/pa_compare.h"
 #include "params/pa_private.h"  // PaImageFrom
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "params/params.h"
 #include "platform/headless/headless.h"
 #include "platform/userint.h"

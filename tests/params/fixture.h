@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "params/pa_private.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "params/params.h"
 #include "platform/headless/headless.h"
 #include "platform/userint.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "params/pa_enum.h"
-#include "params/pa_table.h"
+#include "drive/pa_enum.h"
+#include "drive/pa_table.h"
 #include "common/common.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
+#include "params/params.h"
 #include "common/common.h"
 
 namespace {

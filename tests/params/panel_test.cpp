@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "params/pa_enum.h"
+#include "drive/pa_enum.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "params/params.h"
 #include "status/monitor.h"
 #include "status/status.h"

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "fixture.h"
-#include "params/pa_enum.h"
-#include "params/pa_table.h"
+#include "drive/pa_enum.h"
+#include "drive/pa_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "Torvexa.h"
 #include "modbus/modbus.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "platform/ini.h"
 #include "platform/serialports.h"
 #include "profile/profile.h"

@@ -12,7 +12,7 @@
 
 #include "Torvexa.h"
 #include "modbus/modbus.h"
-#include "modbus/regmap.h"
+#include "drive/regmap.h"
 #include "platform/cmt.h"
 #include "platform/headless/headless.h"
 #include "platform/ui/view.h"

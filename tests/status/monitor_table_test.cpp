@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "monitor_fixture.h"
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "tests/support/close_ways.h"
 
 namespace {

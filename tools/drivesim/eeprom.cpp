@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 #include "tools/drivesim/drivesim.h"
 #include "tools/drivesim/registers.h"
 

@@ -1,4 +1,4 @@
-#include "params/pa_enum.h"
+#include "drive/pa_enum.h"
 
 #include <cstddef>
 #include <iterator>

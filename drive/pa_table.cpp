@@ -1,4 +1,4 @@
-#include "params/pa_table.h"
+#include "drive/pa_table.h"
 
 namespace {
 

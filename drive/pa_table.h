@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modbus/regmap.h"  // PARAM_REG_COUNT: the parameter set, registers 0..1099
+#include "drive/regmap.h"  // PARAM_REG_COUNT: the parameter set, registers 0..1099
 
 // Descriptor tables of the drive's registers, one per user-interface language. Record n describes
 // register n. Everything but the `value` fields is constant; `value` holds the word last read from
@@ -38,9 +38,6 @@ extern PA_ITEM (&PABUF_CN)[PABUF_NUM];
 // The table in force. Chosen during start-up and kept until exit; it starts on the Chinese table,
 // the language of the panel file's own texts, so that it is never null.
 extern PA_ITEM* PABUF;
-
-// Points PABUF at the table of LangID: 1033 English, 2052 Chinese, any other value leaves it.
-void TableLanguage();
 
 // A record is a row of its group's table when shown and not the high word of a pair.
 bool PA_IsRow(const PA_ITEM& item);
