@@ -38,12 +38,23 @@ constexpr int kSplashFrameStyle = 17;
 
 void complain(const std::string& what) { std::fprintf(stderr, "Torvexa: %s\n", what.c_str()); }
 
-// With TORVEXA_STARTUP_PROBE set, the program says when its main window has become usable and
-// then ends, so that a timing script can measure the start-up without a person closing it.
-void probeStartup() {
-  if (!std::getenv("TORVEXA_STARTUP_PROBE")) return;
-  std::fprintf(stderr, "Torvexa: main window ready\n");
+// With TORVEXA_STARTUP_PROBE set, the program says when its splash is on the screen and when its
+// main window has become usable, and then ends, so that a timing script can measure the start-up
+// without a person closing it.
+bool probing() { return std::getenv("TORVEXA_STARTUP_PROBE") != nullptr; }
+
+void probeSays(const char* what) {
+  std::fprintf(stderr, "Torvexa: %s\n", what);
   std::fflush(stderr);
+}
+
+void probeSplashShown() {
+  if (probing()) probeSays("splash on screen");
+}
+
+void probeStartup() {
+  if (!probing()) return;
+  probeSays("main window ready");
   PostDeferredCall([](void*) { QuitUserInterface(0); }, nullptr);
 }
 
@@ -136,6 +147,7 @@ int ShellMain(int argc, char** argv) {
   SetPanelAttributeAnsi(SplashPanel, ATTR_FLOATING, 1);
   LocalizeSplashPanel(SplashPanel);
   DisplayPanel(SplashPanel);
+  probeSplashShown();
 
   step(StartupStep::PresetFirmwareVersion);
   MBReg[REG_DSP_VERSION] = 300;
