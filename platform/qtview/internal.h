@@ -142,6 +142,8 @@ class Screen {
   // Draws a panel that exists in the model and is not drawn yet; returns nullptr when it does
   // not exist.
   PanelView* ensure(int handle);
+  // Whether a panel not drawn yet is to be drawn now: it is shown.
+  bool wanted(int handle);
   void drop(int handle);
   void dropAll();
   void drawPanel(int handle);

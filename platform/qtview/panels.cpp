@@ -361,17 +361,26 @@ PanelView* Screen::find(int handle) {
   return it == panels_.end() ? nullptr : it->second.get();
 }
 
+// A panel's widgets are made when it is first shown: most panels of the panel file are loaded
+// at start-up and stay hidden until a person opens them, and making all their widgets then would
+// hold up the first window. Once made, a panel's widgets stay until the panel is discarded. A tab
+// page is made by its tab control, with the panel it belongs to.
+bool Screen::wanted(int handle) {
+  PanelState st;
+  return readPanelState(handle, &st) && !st.isPage && st.visible;
+}
+
 void Screen::apply(const std::vector<ui::Change>& changes) {
   std::set<int> fresh;
   auto drawn = [&](int panel) {
     if (find(panel)) return true;
-    if (ensure(panel)) fresh.insert(panel);
+    if (wanted(panel) && ensure(panel)) fresh.insert(panel);
     return false;
   };
   for (const ui::Change& c : changes) {
     if (c.menuBar || c.control != -1) continue;
     if (ui::ReadPanel(c.panel, [](const Panel&) {})) {
-      if (!find(c.panel) && ensure(c.panel)) fresh.insert(c.panel);
+      drawn(c.panel);
     } else {
       drop(c.panel);
     }
@@ -402,6 +411,11 @@ PanelView* Screen::ensure(int handle) {
     for (const auto& c : p.controls) controls.push_back(CopyControl(*c));
   });
   if (!exists || !readPanelState(handle, &st)) return nullptr;
+  if (st.isPage) {
+    // Made by the tab control of the panel it belongs to, which adopts it.
+    ensure(st.parent);
+    if (PanelView* pv = find(handle)) return pv;
+  }
   PanelView* parentView = st.parent && !st.isPage ? ensure(st.parent) : nullptr;
 
   auto owned = std::make_unique<PanelView>();

@@ -12,9 +12,10 @@ class QWidget;
 namespace tvx::qtview {
 
 // The window of a top-level or child panel, or the page widget of a tab page; nullptr when the
-// panel is not drawn.
+// panel does not exist. A panel not drawn yet (it has never been shown) is drawn first.
 QWidget* WindowOf(int panel);
-// The widget that shows a control; nullptr when it is not drawn (timers have none).
+// The widget that shows a control (drawing its panel first, as WindowOf); nullptr when there is
+// none (timers have none).
 QWidget* WidgetOf(int panel, int control);
 // The label drawn beside or above a control's body; nullptr when it has none.
 QWidget* LabelOf(int panel, int control);

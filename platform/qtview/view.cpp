@@ -568,13 +568,13 @@ void QtView::GetScreenSize(int* height, int* width) {
 
 QWidget* WindowOf(int panel) {
   if (!current) return nullptr;
-  PanelView* pv = current->screen().find(panel);
+  PanelView* pv = current->screen().ensure(panel);
   return pv ? pv->window.data() : nullptr;
 }
 
 QWidget* WidgetOf(int panel, int control) {
   if (!current) return nullptr;
-  PanelView* pv = current->screen().find(panel);
+  PanelView* pv = current->screen().ensure(panel);
   if (!pv) return nullptr;
   auto it = pv->controls.find(control);
   return it == pv->controls.end() ? nullptr : it->second->body();
@@ -582,7 +582,7 @@ QWidget* WidgetOf(int panel, int control) {
 
 QWidget* LabelOf(int panel, int control) {
   if (!current) return nullptr;
-  PanelView* pv = current->screen().find(panel);
+  PanelView* pv = current->screen().ensure(panel);
   if (!pv) return nullptr;
   auto it = pv->controls.find(control);
   return it == pv->controls.end() ? nullptr : it->second->label();

@@ -663,6 +663,59 @@ TEST_F(QtViewTest, TabPagesArePanelsAndChoosingOneReachesTheModel) {
   EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
+// A panel's widgets are made when it is first shown, not when it is loaded: a hidden panel, its
+// tab pages and its child panels cost no widgets. Shown, it looks as if it had been drawn all
+// along, with every change made to it while it was hidden.
+TEST_F(QtViewTest, AHiddenPanelIsDrawnWhenFirstShownWithWhatItGotMeanwhile) {
+  const qsizetype widgetsBefore = QApplication::allWidgets().size();
+  const int hidden = LoadPanel(0, "test.uir", 1);
+  ASSERT_GT(hidden, 0);
+  const int child = LoadPanel(hidden, "test.uir", 3);
+  ASSERT_GT(child, 0);
+  int serial = 0;
+  ASSERT_EQ(GetPanelHandleFromTabPage(hidden, 11, 0, &serial), 0);
+  SetPanelAttribute(hidden, ATTR_TITLE, "Made late");
+  SetCtrlVal(hidden, 2, 42);
+  SetTableCellVal(hidden, 7, MakePoint(3, 2), "rpm");
+  SetCtrlVal(serial, 1, 38400);
+  SetCtrlAttribute(hidden, 11, ATTR_ACTIVE_PAGE, 1);
+  InsertTreeItem(hidden, 10, VAL_SIBLING, -1, VAL_LAST, "Object 1000");
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore) << "widgets were made for panels nobody sees";
+
+  DisplayPanel(hidden);
+  tvx::qtview::DrawNow();
+  QWidget* window = tvx::qtview::WindowOf(hidden);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Made late");
+  EXPECT_EQ(widget<QDoubleSpinBox>(hidden, 2)->text(), "42");
+  EXPECT_EQ(widget<QTableWidget>(hidden, 7)->item(1, 2)->text(), "rpm");
+  auto* tabs = widget<QTabWidget>(hidden, 11);
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(widget<QDoubleSpinBox>(serial, 1)->text(), "38400");
+  EXPECT_EQ(widget<QDoubleSpinBox>(serial, 1)->window(), window) << "the page lies in its tab";
+  auto* tree = widget<QTreeWidget>(hidden, 10);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), "Object 1000");
+
+  // Its child, still hidden, is made when it is shown, inside the parent drawn before it.
+  const qsizetype widgetsWithParent = QApplication::allWidgets().size();
+  SetCtrlVal(hidden, 2, 43);
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(QApplication::allWidgets().size(), widgetsWithParent);
+  DisplayPanel(child);
+  tvx::qtview::DrawNow();
+  QWidget* childWindow = tvx::qtview::WindowOf(child);
+  ASSERT_NE(childWindow, nullptr);
+  EXPECT_TRUE(childWindow->isVisible());
+  EXPECT_TRUE(window->isAncestorOf(childWindow));
+  EXPECT_EQ(widget<QDoubleSpinBox>(hidden, 2)->text(), "43");
+}
+
 TEST_F(QtViewTest, WorkerChangesAreDrawnAfterTheLoopRuns) {
   std::thread worker([&] {
     SetCtrlVal(panel_, 2, 17);
