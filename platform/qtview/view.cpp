@@ -273,12 +273,19 @@ void QtView::flush() {
   ++drawing_;
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   // A window just shown is painted once the window system has mapped it (with a window manager
-  // that takes a moment); until then painting it would draw nothing on the screen.
+  // that takes a moment): Qt paints a window as its exposure arrives. The wait sleeps until the
+  // window system's next event rather than spin: the window manager and the display server that
+  // map the window need the processor meanwhile.
   for (const QPointer<QWidget>& w : screen_.takeShownWindows()) {
-    const double limit = Now() + kExposeWait;
-    while (w && w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() && Now() < limit)
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    if (w && w->isVisible()) w->repaint();
+    auto unexposed = [&] { return w && w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed(); };
+    if (!unexposed()) continue;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(int(kExposeWait * 1000));
+    while (unexposed() && limit.isActive())
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    // Not mapped within the limit: painted now all the same, so that it is drawn once it is.
+    if (unexposed()) w->repaint();
   }
   --drawing_;
   lastDraw_ = Now();
