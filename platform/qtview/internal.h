@@ -201,7 +201,7 @@ class QtView : public ui::View {
   void closeWindows();
   // Main thread, about to wait for a device and back from the wait: a busy callback's changes
   // are drawn while it waits for a reply rather than between a reply and its next request.
-  bool deviceWaitStarts();
+  bool deviceWaitStarts(double secondsAhead);
   void deviceWaitEnded();
   Screen& screen() { return screen_; }
 
@@ -225,6 +225,7 @@ class QtView : public ui::View {
   int modalLoops_ = 0;                  // > 0 while a dialog or menu of an action takes input
   double lastDraw_ = -1;
   double lastDeviceDraw_ = -1;
+  double deviceDrawSeconds_ = 0;        // how long the last draw during a device's wait took
   bool waitCursor_ = false;
 };
 

@@ -45,6 +45,12 @@ const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::n
 // so that a callback that changes thousands of cells is not slowed down by drawing each one.
 constexpr double kBusyDrawInterval = 0.05;
 
+// A draw during a wait for a device is made only when the reply still to come leaves this many
+// times the last such draw's time: a draw that outlasts the reply holds up the next request. A
+// callback whose replies are all too short for that draws once this long has passed regardless.
+constexpr double kDrawRoom = 2;
+constexpr double kOverdueDraw = 0.25;
+
 // How long a flush waits for the window system to map a window it has just shown.
 constexpr double kExposeWait = 0.5;
 
@@ -158,14 +164,19 @@ QtView::~QtView() {
 }
 
 // The hooks run on the main thread only (they are set for it), with this view current.
-bool QtView::deviceWaitStarts() {
+bool QtView::deviceWaitStarts(double secondsAhead) {
   // Drawn here, the changes of a callback that talks to a drive cost nothing: the main thread
-  // would only wait for the reply.
-  if (drawing_ || !bridge_ || Now() - lastDeviceDraw_ < kBusyDrawInterval) return false;
+  // would only wait for the reply. Never before the device surely has the request.
+  if (drawing_ || !bridge_ || !(secondsAhead > 0)) return false;
+  const double sinceDrawn = Now() - lastDeviceDraw_;
+  if (sinceDrawn < kBusyDrawInterval) return false;
+  if (secondsAhead < kDrawRoom * deviceDrawSeconds_ && sinceDrawn < kOverdueDraw) return false;
   for (const ui::Change& c : ui::TakeChanges()) pending_.insert(c);
   if (pending_.empty()) return false;
+  const double start = Now();
   flush();
   lastDeviceDraw_ = lastDraw_;
+  deviceDrawSeconds_ = lastDraw_ - start;
   return true;
 }
 
@@ -213,7 +224,7 @@ bool QtView::Start(int argc, char** argv) {
     QCoreApplication::instance()->installEventFilter(bridge_);
   }
   platform::SetDeviceWaitHooks(
-      std::this_thread::get_id(), [] { return current && current->deviceWaitStarts(); },
+      std::this_thread::get_id(), [](double secondsAhead) { return current && current->deviceWaitStarts(secondsAhead); },
       [] {
         if (current) current->deviceWaitEnded();
       });

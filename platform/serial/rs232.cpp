@@ -31,6 +31,7 @@ struct Port {
   int wakeFd = -1;
   std::atomic<bool> closed{false};
   std::atomic<long long> timeoutUs{1'000'000};  // until SetComTime says otherwise
+  double byteSeconds = 0;  // a character's time on the line: start bit, data, parity, stop bits
 
   ~Port() {
     if (fd >= 0) ::close(fd);
@@ -106,20 +107,35 @@ int openErrorFor(int err) {
   }
 }
 
+// A device that has not begun to answer within this time after a read began has the request: it
+// is slow to answer, and its whole reply's line time lies ahead.
+constexpr auto kAnswerGrace = std::chrono::milliseconds(10);
+
+// What a wait knows of the time ahead of it (platform/device_wait.h): from `sure` on, the bytes
+// still to come take at least `lineSeconds`; before, nothing is sure.
+struct Ahead {
+  double lineSeconds = 0;
+  Clock::time_point sure = Clock::time_point::max();
+};
+
 // Waits until fd is ready for `events` or the deadline passes. Returns 1 when ready, 0 on
 // time-out, RS232_ERR_NOT_OPEN when the port was closed meanwhile. The time the user interface
 // spends drawing at the start of a wait is added to the deadline: it is not the device's time.
-int waitFor(const Port& p, short events, Clock::time_point& deadline) {
+int waitFor(const Port& p, short events, Clock::time_point& deadline, const Ahead& ahead = {}) {
   for (;;) {
     if (p.closed) return RS232_ERR_NOT_OPEN;
     auto now = Clock::now();
-    if (tvx::platform::DeviceWaitStarts()) {
+    const bool sure = now >= ahead.sure;
+    if (tvx::platform::DeviceWaitStarts(sure ? ahead.lineSeconds : 0)) {
       const auto drawn = Clock::now();
       deadline += drawn - now;
       now = drawn;
     }
-    auto left = deadline - now;
-    if (left <= Clock::duration::zero()) return 0;
+    // Until the time ahead is sure, the wait also ends when it becomes so, to say it.
+    const auto until = sure ? deadline : std::min(deadline, ahead.sure);
+    auto left = until - now;
+    if (deadline <= now) return 0;
+    if (left <= Clock::duration::zero()) continue;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     pollfd fds[2] = {{p.fd, events, 0}, {p.wakeFd, POLLIN, 0}};
@@ -153,6 +169,7 @@ int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, i
   if (::flock(p->fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? RS232_ERR_IN_USE : RS232_ERR_CANNOT_OPEN;
   ::ioctl(p->fd, TIOCEXCL);
   if (int err = applyLineSettings(p->fd, baudRate, parity, dataBits, stopBits)) return err;
+  p->byteSeconds = (1.0 + dataBits + (parity == RS232_PARITY_NONE ? 0 : 1) + stopBits) / static_cast<double>(baudRate);
   ::tcflush(p->fd, TCIOFLUSH);
   p->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (p->wakeFd < 0) return RS232_ERR_SYSTEM;
@@ -221,6 +238,7 @@ int ComRd(int port, void* buffer, int count) {
   if (!p) return RS232_ERR_NOT_OPEN;
   auto bytes = static_cast<unsigned char*>(buffer);
   auto deadline = deadlineOf(*p);
+  const auto answerLate = Clock::now() + kAnswerGrace;
   int got = 0;
   while (got < count) {
     ssize_t n = ::read(p->fd, bytes + got, count - got);
@@ -229,7 +247,8 @@ int ComRd(int port, void* buffer, int count) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      int ready = waitFor(*p, POLLIN, deadline);
+      const Ahead ahead{(count - got) * p->byteSeconds, got > 0 ? Clock::time_point::min() : answerLate};
+      int ready = waitFor(*p, POLLIN, deadline, ahead);
       if (ready < 0) return ready;
       if (ready == 0) break;
     } else {

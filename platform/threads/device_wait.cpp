@@ -24,10 +24,10 @@ void ClearDeviceWaitHooks() {
   endedHook = nullptr;
 }
 
-bool DeviceWaitStarts() {
+bool DeviceWaitStarts(double secondsAhead) {
   if (!onHookThread()) return false;
   DeviceWaitStartsHook hook = startsHook;
-  return hook && hook();
+  return hook && hook(secondsAhead);
 }
 
 void DeviceWaitEnded() {

@@ -308,21 +308,35 @@ TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
   EXPECT_EQ(widget<QPlainTextEdit>(panel_, 6)->toPlainText(), "reading block 1");
 }
 
-TEST_F(QtViewTest, ABusyMainThreadDrawsWhileItWaitsForAReply) {
+TEST_F(QtViewTest, ABusyMainThreadDrawsWhileItWaitsForAReplyOnceTheDriveHasTheRequest) {
   // A callback reading from a drive: it writes its request, notes it in the console and waits
   // for the reply without returning to the event loop. The line is drawn during that wait
-  // rather than in the gap after the reply, where drawing would delay the next request.
+  // rather than in the gap after the reply, where drawing would delay the next request; and not
+  // at the very start of the wait either, where it would hold up the request on its way to the
+  // drive: this drive answers late, so the line is drawn once it surely has the request.
+  using Clock = std::chrono::steady_clock;
   constexpr int kPort = 43;
   drivesim::DriveSim sim;
   ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
-  sim.inject({drivesim::FaultKind::LateBytes, 1, 200});
+  sim.inject({drivesim::FaultKind::LateBytes, 1, 300});
+  auto* console = widget<QPlainTextEdit>(panel_, 6);
+  tvx::qtview::DrawNow();
+  Clock::time_point drawnAt{};
+  const QMetaObject::Connection drawn = QObject::connect(console, &QPlainTextEdit::textChanged, [&] {
+    if (drawnAt == Clock::time_point{}) drawnAt = Clock::now();
+  });
   const unsigned char readOne[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
   ASSERT_EQ(ComWrt(kPort, readOne, 8), 8);
-  tvx::qtview::DrawNow();
+  const Clock::time_point written = Clock::now();
   InsertTextBoxLine(panel_, 6, 0, "request sent");
   unsigned char reply[7] = {};
   EXPECT_EQ(ComRd(kPort, reply, 7), 7);
-  EXPECT_EQ(widget<QPlainTextEdit>(panel_, 6)->toPlainText(), "request sent");
+  const Clock::time_point replied = Clock::now();
+  QObject::disconnect(drawn);
+  EXPECT_EQ(console->toPlainText(), "request sent");
+  ASSERT_NE(drawnAt, Clock::time_point{});
+  EXPECT_GE(drawnAt - written, std::chrono::milliseconds(10)) << "drawn while the request was on its way";
+  EXPECT_LT(drawnAt, replied);
   CloseCom(kPort);
 }
 

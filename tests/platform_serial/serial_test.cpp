@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/device_wait.h"
 #include "platform/rs232.h"
@@ -99,7 +100,7 @@ TEST_F(SerialOnPty, AWaitsDrawingTimeIsNotCountedAgainstTheReplyAndOnlyItsThread
   waitsEnded = 0;
   tvx::platform::SetDeviceWaitHooks(
       std::this_thread::get_id(),
-      [] {
+      [](double) {
         // Far longer than the time-out below: counted against it, the reply would time out.
         if (waitsStarted++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         return true;
@@ -125,6 +126,41 @@ TEST_F(SerialOnPty, AWaitsDrawingTimeIsNotCountedAgainstTheReplyAndOnlyItsThread
   EXPECT_EQ(got, 7);
   EXPECT_EQ(waitsStarted, started);
   EXPECT_EQ(waitsEnded, ended);
+}
+
+// The time ahead each wait told the user interface, in order.
+std::vector<double> aheadTold;
+
+TEST_F(SerialOnPty, AWaitTellsTheTimeAheadOnlyOnceTheDeviceSurelyHasTheRequest) {
+  const double byteSeconds = 10.0 / 38400;  // start bit, 8 data bits, one stop bit
+  tvx::platform::SetDeviceWaitHooks(
+      std::this_thread::get_id(),
+      [](double secondsAhead) {
+        aheadTold.push_back(secondsAhead);
+        return false;
+      },
+      [] {});
+  ASSERT_EQ(SetComTime(kPort, 2.0), 0);
+  unsigned char reply[7] = {};
+
+  // A drive slow to answer: at first nothing is sure, the request may still be on its way; once
+  // the drive has been silent a while, its whole reply lies ahead.
+  aheadTold.clear();
+  sim.inject({FaultKind::LateBytes, 1, 200});
+  ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+  EXPECT_EQ(ComRd(kPort, reply, 7), 7);
+  ASSERT_GE(aheadTold.size(), 2u);
+  EXPECT_EQ(aheadTold.front(), 0);
+  EXPECT_DOUBLE_EQ(aheadTold.back(), 7 * byteSeconds);
+
+  // A reply that comes in two parts: once the first has come, the rest lies ahead.
+  aheadTold.clear();
+  sim.inject({FaultKind::SplitReply, 1, 100});
+  ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+  EXPECT_EQ(ComRd(kPort, reply, 7), 7);
+  ASSERT_FALSE(aheadTold.empty());
+  EXPECT_DOUBLE_EQ(aheadTold.back(), 4 * byteSeconds);
+  tvx::platform::ClearDeviceWaitHooks();
 }
 
 TEST_F(SerialOnPty, DeviceOpenOnOnePortIsInUseForAnother) {
