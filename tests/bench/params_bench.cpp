@@ -3,6 +3,7 @@
 // drawn table, against a drive that paces its replies at 38,400 baud. The read's wire time, and
 // libmodbus's master reading the same blocks from the same drive in the same run, stand beside it,
 // with where the time beyond the wire went, request by request, from the drive's request log.
+// Each read is checked against the drive's registers.
 //
 //   QT_QPA_PLATFORM=offscreen build/release/tests/bench/params_bench [runs]
 #include <algorithm>
@@ -61,6 +62,20 @@ int largestGroup(int* rows) {
   return best;
 }
 
+// Whether registers first.. of `words` hold what the drive holds.
+bool holdsDriveValues(const drivesim::DriveSim& sim, int first, const uint16_t* words, int count) {
+  for (int k = 0; k < count; ++k)
+    if (words[k] != sim.reg(first + k)) return false;
+  return true;
+}
+
+// Whether our read left the whole set in the image as the drive holds it.
+bool imageHoldsDriveValues(const drivesim::DriveSim& sim) {
+  for (int r = 0; r < PARAM_REG_COUNT; ++r)
+    if (MBReg[r] != sim.reg(r)) return false;
+  return true;
+}
+
 // One read of the whole set by libmodbus's master, opened for the round and closed after it (it
 // sets the line's terminal attributes for its own reads); seconds, or -1 on a failure.
 double libmodbusReadAll(const drivesim::DriveSim& sim, Clock::time_point* start, Clock::time_point* end,
@@ -70,8 +85,10 @@ double libmodbusReadAll(const drivesim::DriveSim& sim, Clock::time_point* start,
   uint16_t words[kRegsPerRead];
   *start = Clock::now();
   *cpu = bench::CpuSeconds();
-  for (int first = 0; first < PARAM_REG_COUNT; first += kRegsPerRead)
-    if (!master.read(first, std::min(kRegsPerRead, PARAM_REG_COUNT - first), words)) return -1;
+  for (int first = 0; first < PARAM_REG_COUNT; first += kRegsPerRead) {
+    const int count = std::min(kRegsPerRead, PARAM_REG_COUNT - first);
+    if (!master.read(first, count, words) || !holdsDriveValues(sim, first, words, count)) return -1;
+  }
   *cpu = bench::CpuSeconds() - *cpu;
   *end = Clock::now();
   return bench::Seconds(*end - *start);
@@ -142,22 +159,28 @@ int main(int argc, char** argv) {
     HidePanel(ParaPanel);
     tvx::qtview::DrawNow();
     sim.clearRequestLog();
+    for (int r = 0; r < PARAM_REG_COUNT; ++r) MBReg[r] = 0;
     auto start = Clock::now();
     SubFucCB(MainPanel, MAIN_TB_PARAMS, EVENT_COMMIT, nullptr, 0, 0);
     tvx::qtview::DrawNow();
     auto end = Clock::now();
+    if (ParamImageSource() != PA_IMAGE_DRIVE || !imageHoldsDriveValues(sim)) {
+      std::fprintf(stderr, "the press did not read the drive's set\n");
+      return 1;
+    }
     press.push_back(bench::Seconds(end - start));
     pressWhere.push_back(bench::BreakdownOf(sim.requestLog(), start, end));
 
     sim.clearRequestLog();
     start = Clock::now();
     const double cpu = bench::CpuSeconds();
-    if (ReadAllRegFromDRV() != 0) {
-      std::fprintf(stderr, "a read failed\n");
-      return 1;
-    }
+    const int read = ReadAllRegFromDRV();
     readCpu.push_back(bench::CpuSeconds() - cpu);
     end = Clock::now();
+    if (read != 0 || !imageHoldsDriveValues(sim)) {
+      std::fprintf(stderr, "a read failed or does not hold the drive's set\n");
+      return 1;
+    }
     readAlone.push_back(bench::Seconds(end - start));
     readWhere.push_back(bench::BreakdownOf(sim.requestLog(), start, end));
     ResetTextBox(MainPanel, MAIN_CONSOLE, "");  // the console's lines grow with every run
@@ -166,7 +189,7 @@ int main(int argc, char** argv) {
     double theirCpu = 0;
     const double t = libmodbusReadAll(sim, &start, &end, &theirCpu);
     if (t < 0) {
-      std::fprintf(stderr, "libmodbus's read failed\n");
+      std::fprintf(stderr, "libmodbus's read failed or does not hold the drive's set\n");
       return 1;
     }
     theirs.push_back(t);

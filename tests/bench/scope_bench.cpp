@@ -12,7 +12,8 @@
 //                             reading the same blocks from the same drive in the same run
 //
 // Times between the drive and the program come from the simulated drive's request log (when a
-// request had arrived, when its reply's last byte left), the same way for both masters.
+// request had arrived, when its reply's last byte left), the same way for both masters. Each
+// read is checked against the drive's recorder registers.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -271,12 +272,27 @@ int Drag(int argc, char** argv, double seconds) {
   return 0;
 }
 
-// libmodbus's master reading `total` registers from `first`, as our sampler splits them.
-bool TheirRead(bench::TheirMaster& theirs, int first, int total) {
+// Whether `words` hold registers first.. as the drive holds them.
+bool HoldsDriveValues(const drivesim::DriveSim& sim, int first, const uint16_t* words, int count) {
+  for (int k = 0; k < count; ++k)
+    if (words[k] != sim.reg(first + k)) return false;
+  return true;
+}
+
+// Whether registers first.. of our image hold what the drive's recorder holds.
+bool ImageHoldsDriveValues(const drivesim::DriveSim& sim, int first, int count) {
+  for (int k = 0; k < count; ++k)
+    if (MBReg[first + k] != sim.reg(first + k)) return false;
+  return true;
+}
+
+// libmodbus's master reading `total` registers from `first`, as our sampler splits them; false
+// when a read failed or did not give the drive's values.
+bool TheirRead(const drivesim::DriveSim& sim, bench::TheirMaster& theirs, int first, int total) {
   uint16_t words[kRegsPerRead];
   for (int offset = 0; offset < total; offset += kRegsPerRead) {
     const int count = std::min(kRegsPerRead, total - offset);
-    if (!theirs.read(first + offset, count, words)) return false;
+    if (!theirs.read(first + offset, count, words) || !HoldsDriveValues(sim, first + offset, words, count)) return false;
   }
   return true;
 }
@@ -323,7 +339,9 @@ int Read(int argc, char** argv, int runs) {
         ComPortNum = kPort;
         ComConnected = 1;
         sim.clearRequestLog();
-        const bool passed = SamplingPass() && SampleReads(sim).size() == size_t(l.blocks);
+        for (int k = 0; k < l.blocks * 100; ++k) MBReg[l.first + k] = 0;
+        const bool passed = SamplingPass() && SampleReads(sim).size() == size_t(l.blocks) &&
+                            ImageHoldsDriveValues(sim, l.first, l.blocks * 100);
         Unlink();
         if (!passed) {
           std::fprintf(stderr, "our pass failed\n");
@@ -335,7 +353,7 @@ int Read(int argc, char** argv, int runs) {
         bench::TheirMaster master(sim, baud);
         sim.clearRequestLog();
         const auto start = Clock::now();
-        if (!master || !TheirRead(master, l.first, l.blocks * 100)) {
+        if (!master || !TheirRead(sim, master, l.first, l.blocks * 100)) {
           std::fprintf(stderr, "libmodbus's read failed\n");
           return 1;
         }
