@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <pugixml.hpp>
 #include <set>
 
@@ -338,6 +339,19 @@ class Reader {
 // Far above any panel file; a bound on what a file in its place can make the program take in.
 constexpr std::size_t kMaxPanelFileBytes = 16 << 20;
 
+// The program loads a dozen panels from one file while it starts: the document parsed from the
+// bytes last read is used again while a file's bytes are the same, whichever file they come from.
+struct ParsedFile {
+  std::mutex mutex;
+  std::string bytes;
+  pugi::xml_document doc;
+};
+
+ParsedFile& lastParsed() {
+  static ParsedFile parsed;
+  return parsed;
+}
+
 }  // namespace
 
 int readPanelFile(const std::string& path, int resourceNumber, LoadedPanel* out, std::string* detail) {
@@ -346,11 +360,17 @@ int readPanelFile(const std::string& path, int resourceNumber, LoadedPanel* out,
   std::string bytes;
   if (ReadSmallRegularFile(path.c_str(), kMaxPanelFileBytes, &bytes) != 0)
     return r.fail(UIE_FILE_NOT_FOUND, "file", "cannot be found or is not a file");
-  pugi::xml_document doc;
-  pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size());
-  if (!res)
-    return r.fail(UIE_BAD_FILE_FORMAT, "offset " + std::to_string(res.offset),
-                  std::string("not well formed (") + res.description() + ")");
+  ParsedFile& parsed = lastParsed();
+  std::lock_guard hold(parsed.mutex);
+  if (bytes != parsed.bytes || !parsed.doc.first_child()) {
+    parsed.bytes.clear();
+    pugi::xml_parse_result res = parsed.doc.load_buffer(bytes.data(), bytes.size());
+    if (!res)
+      return r.fail(UIE_BAD_FILE_FORMAT, "offset " + std::to_string(res.offset),
+                    std::string("not well formed (") + res.description() + ")");
+    parsed.bytes = std::move(bytes);
+  }
+  const pugi::xml_document& doc = parsed.doc;
   pugi::xml_node root = doc.child("panelfile");
   if (!root) return r.fail(UIE_BAD_FILE_FORMAT, "file", "the root element must be <panelfile>");
   pugi::xml_node pn;

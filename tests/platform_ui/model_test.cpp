@@ -156,6 +156,37 @@ TEST_F(ModelTest, PanelFileFaultsAreReportedWithTheirPlace) {
   EXPECT_NE(GetLastPanelFileError().find("UNBOUND_BUTTON"), std::string::npos);
 }
 
+// Each load reads the file as it is now: one rewritten in place between two loads (even at once,
+// to the same length) gives the new panel, and a broken file mended gives the mended one.
+TEST_F(ModelTest, APanelFileRewrittenBetweenLoadsIsReadAnew) {
+  const std::string path = ::testing::TempDir() + "/rewritten.uir";
+  auto write = [&](const std::string& content) { std::ofstream(path, std::ios::trunc) << content; };
+  auto title = [](int panel) {
+    char text[64] = "";
+    GetPanelAttribute(panel, ATTR_TITLE, text);
+    return std::string(text);
+  };
+  const std::string alpha = "<panelfile><panel number=\"1\" title=\"Alpha\"/></panelfile>";
+  const std::string gamma = "<panelfile><panel number=\"1\" title=\"Gamma\"/></panelfile>";
+  write(alpha);
+  const int first = LoadPanel(0, path.c_str(), 1);
+  ASSERT_GT(first, 0) << GetLastPanelFileError();
+  EXPECT_EQ(title(first), "Alpha");
+  write(gamma);
+  const int second = LoadPanel(0, path.c_str(), 1);
+  ASSERT_GT(second, 0) << GetLastPanelFileError();
+  EXPECT_EQ(title(second), "Gamma");
+  write("<panelfile><panel number=\"1\"");
+  EXPECT_EQ(LoadPanel(0, path.c_str(), 1), UIE_BAD_FILE_FORMAT);
+  EXPECT_EQ(LoadPanel(0, path.c_str(), 1), UIE_BAD_FILE_FORMAT) << "a broken file stays broken when read again";
+  write(alpha);
+  const int mended = LoadPanel(0, path.c_str(), 1);
+  ASSERT_GT(mended, 0) << GetLastPanelFileError();
+  EXPECT_EQ(title(mended), "Alpha");
+  write("");
+  EXPECT_EQ(LoadPanel(0, path.c_str(), 1), UIE_BAD_FILE_FORMAT) << "an emptied file";
+}
+
 TEST_F(ModelTest, NumericsKeepTheirDataTypeAndPersonsAreHeldToTheRange) {
   // Unsigned 16-bit: the program's -1 is stored as C stores it.
   ASSERT_EQ(SetCtrlVal(top, 1, -1), 0);
