@@ -332,7 +332,8 @@ int Advance(double seconds) {
 std::vector<std::string> TextBoxLines(int panel, int control) {
   std::vector<std::string> lines;
   ui::ReadPanel(panel, [&](const ui::Panel& p) {
-    if (const ui::Control* c = p.find(control)) lines.assign(c->lines.begin(), c->lines.end());
+    if (const ui::Control* c = p.find(control))
+      for (std::size_t k = 0; k < c->lines.size(); ++k) lines.emplace_back(c->lines[k]);
   });
   return lines;
 }

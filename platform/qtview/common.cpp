@@ -13,7 +13,7 @@
 
 namespace tvx::qtview {
 
-Control CopyControl(const Control& c, std::size_t textLines) {
+Control CopyControl(const Control& c) {
   Control out;
   out.number = c.number;
   out.kind = c.kind;
@@ -39,10 +39,8 @@ Control CopyControl(const Control& c, std::size_t textLines) {
   out.tooltip = c.tooltip;
   out.items = c.items;
   out.selectedIndex = c.selectedIndex;
-  out.lines.assign(c.lines.begin(), c.lines.begin() + std::ptrdiff_t(std::min(textLines, c.lines.size())));
   out.linesAddedOnTop = c.linesAddedOnTop;
   out.textRewrites = c.textRewrites;
-  out.treeItems = c.treeItems;
   out.treeColumns = c.treeColumns;
   out.treeColumnTitles = c.treeColumnTitles;
   if (c.table) out.table = std::make_unique<ui::Table>(*c.table);

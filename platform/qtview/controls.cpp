@@ -11,12 +11,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QWheelEvent>
 #include <cfloat>
 #include <climits>
@@ -270,59 +267,6 @@ class TextMsgView : public ControlView {
   QLabel* text_;
 };
 
-// Text boxes are written by the program only; the newest console line goes on top, so the
-// common change is lines added at the top, which is drawn without touching the rest: a console
-// of many thousand lines costs no more to update than an empty one.
-class TextBoxView : public ControlView {
- public:
-  TextBoxView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
-    edit_ = new QPlainTextEdit(canvas);
-    edit_->setReadOnly(true);
-    edit_->setUndoRedoEnabled(false);
-    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  }
-  QWidget* body() const override { return edit_; }
-  std::size_t textLinesWanted(const Control& c) const override {
-    return onlyAddedOnTop(c) ? std::size_t(c.linesAddedOnTop - drawnOnTop_) : SIZE_MAX;
-  }
-  void draw(const Control& c) override {
-    if (onlyAddedOnTop(c)) {
-      const std::size_t added = std::size_t(c.linesAddedOnTop - drawnOnTop_);
-      if (added > 0) {
-        QTextCursor cursor(edit_->document());
-        cursor.movePosition(QTextCursor::Start);
-        cursor.insertText(join(c.lines.begin(), c.lines.begin() + std::ptrdiff_t(added)) + '\n');
-        edit_->verticalScrollBar()->setValue(0);
-      }
-    } else {
-      edit_->setPlainText(join(c.lines.begin(), c.lines.end()));
-    }
-    drawnAny_ = true;
-    drawnRewrites_ = c.textRewrites;
-    drawnOnTop_ = c.linesAddedOnTop;
-  }
-
- private:
-  template <typename It>
-  static QString join(It from, It to) {
-    QString out;
-    for (It i = from; i != to; ++i) {
-      if (i != from) out += '\n';
-      out += Utf8(*i);
-    }
-    return out;
-  }
-  // Nothing but lines on top has changed since the last draw. An empty document is drawn
-  // whole, so that the first line does not leave an empty one under it.
-  bool onlyAddedOnTop(const Control& c) const {
-    return drawnAny_ && c.textRewrites == drawnRewrites_ && !edit_->document()->isEmpty();
-  }
-  QPlainTextEdit* edit_;
-  bool drawnAny_ = false;
-  unsigned long long drawnRewrites_ = 0, drawnOnTop_ = 0;
-};
-
 QStringList labelsOf(const std::vector<ui::ListItem>& items) {
   QStringList out;
   for (const auto& i : items) out << Utf8(i.label);
@@ -500,7 +444,7 @@ std::unique_ptr<ControlView> MakeControlView(Screen& screen, int panel, const Co
     case CTRL_NUMERIC: return std::make_unique<NumericView>(panel, c, canvas);
     case CTRL_STRING: return std::make_unique<StringView>(panel, c, canvas);
     case CTRL_TEXT_MSG: return std::make_unique<TextMsgView>(panel, c, canvas);
-    case CTRL_TEXT_BOX: return std::make_unique<TextBoxView>(panel, c, canvas);
+    case CTRL_TEXT_BOX: return MakeTextBoxView(panel, c, canvas);
     case CTRL_RING: return std::make_unique<RingView>(panel, c, canvas);
     case CTRL_LIST_BOX: return std::make_unique<ListView>(panel, c, canvas);
     case CTRL_LED: return std::make_unique<LedView>(panel, c, canvas);

@@ -40,9 +40,10 @@ void ShowControlMenu(int panel, int control, const QPoint& globalPos);
 // A right click on a control at a point of the panel: the event, then the context menu.
 void RightClick(int panel, int control, QPoint panelPoint, const QPoint& globalPos);
 
-// A copy of a control's data, taken under the model's lock and drawn after it is released.
-// A text box's lines are copied from the top, at most `textLines` of them.
-Control CopyControl(const Control& c, std::size_t textLines = SIZE_MAX);
+// A copy of a control's data, taken under the model's lock and drawn after it is released. The
+// lines of a text box and the items of a tree are not copied: their widgets read what they
+// show from the model themselves.
+Control CopyControl(const Control& c);
 QColor ToColor(int rgb);
 QString Utf8(const std::string& text);
 std::string FromQString(const QString& text);
@@ -79,8 +80,6 @@ class ControlView {
   virtual QWidget* body() const = 0;
   // Draws the control's value and its kind's attributes.
   virtual void draw(const Control& c) = 0;
-  // How many of a text box's lines, from the top, the next draw needs (asked under the lock).
-  virtual std::size_t textLinesWanted(const Control&) const { return SIZE_MAX; }
   // Where the label goes: beside the body, above it, right of it, or nowhere (the body shows it).
   enum class LabelPlace { None, Left, Above, Right };
   virtual LabelPlace labelPlace() const { return LabelPlace::Above; }
@@ -108,6 +107,7 @@ class ControlView {
 
 std::unique_ptr<ControlView> MakeControlView(Screen& screen, int panel, const Control& c, QWidget* canvas);
 std::unique_ptr<ControlView> MakeTableView(int panel, const Control& c, QWidget* canvas);
+std::unique_ptr<ControlView> MakeTextBoxView(int panel, const Control& c, QWidget* canvas);
 std::unique_ptr<ControlView> MakeTreeView(int panel, const Control& c, QWidget* canvas);
 std::unique_ptr<ControlView> MakeGraphView(int panel, const Control& c, QWidget* canvas);
 

@@ -648,7 +648,7 @@ void Screen::drawControl(int panel, int control) {
   bool found = false;
   ui::ReadPanel(panel, [&](const Panel& p) {
     if (const Control* c = p.find(control)) {
-      copy = CopyControl(*c, it->second->textLinesWanted(*c));
+      copy = CopyControl(*c);
       found = true;
     }
   });

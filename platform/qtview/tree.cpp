@@ -1,9 +1,15 @@
 // Trees: items in the model's display order with their parents, columns and cell colours.
+// A dictionary tree holds a hundred thousand items, so the widget keeps only their shape (each
+// item's parent and children) and reads the cells it paints from the model as it paints them:
+// a draw after a change of values costs nothing per item, and building the items again when the
+// shape changes is one pass over them.
 // Clicks carry the item's point in the panel as the model maps points to items (rows of a fixed
 // height under an optional header, columns of equal width), and a person's expand or collapse
 // is kept in the model so that both count the same rows.
+#include <QAbstractItemModel>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QEvent>
+#include <QTreeView>
 
 #include "platform/qtview/internal.h"
 
@@ -12,12 +18,11 @@ namespace tvx::qtview {
 namespace {
 
 constexpr int kRowHeight = 20;   // the model's row height of trees
-constexpr int IndexRole = Qt::UserRole + 1;
 
 struct TreeLayout {
   int left = 0, top = 0, width = 0, columns = 1;
   std::vector<int> parents;
-  std::vector<bool> collapsed;
+  std::vector<char> collapsed;
 
   bool shown(int index) const {
     for (int p = parents[std::size_t(index)]; p >= 0; p = parents[std::size_t(p)])
@@ -34,10 +39,109 @@ struct TreeLayout {
   }
 };
 
+// The items as the view sees them: the shape is held here, the cells are read from the model.
+// An index's internal id is the item's number in the model's order.
+class TreeItems : public QAbstractItemModel {
+ public:
+  TreeItems(int panel, int control) : panel_(panel), control_(control) {}
+
+  // A new shape: every item is built again.
+  void reshape(const std::vector<int>& parents, int columns, const QStringList& titles) {
+    beginResetModel();
+    columns_ = columns;
+    titles_ = titles;
+    count_ = parents.size();
+    children_.assign(parents.size() + 1, {});   // the last list is the top level's
+    rowInParent_.assign(parents.size(), 0);
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+      const int p = parents[i];
+      std::vector<int>& siblings = children_[p >= 0 && std::size_t(p) < i ? std::size_t(p) : parents.size()];
+      rowInParent_[i] = int(siblings.size());
+      siblings.push_back(int(i));
+    }
+    parents_ = parents;
+    endResetModel();
+  }
+  void retitle(int columns, const QStringList& titles) {
+    if (columns != columns_) {
+      reshape(parents_, columns, titles);
+      return;
+    }
+    if (titles == titles_) return;
+    titles_ = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columns_ - 1));
+  }
+  QModelIndex itemIndex(int item, int column = 0) const {
+    if (item < 0 || std::size_t(item) >= count_) return {};
+    return createIndex(rowInParent_[std::size_t(item)], column, quintptr(item));
+  }
+  static int itemOf(const QModelIndex& index) { return index.isValid() ? int(index.internalId()) : -1; }
+  bool hasChildren(int item) const { return !children_[std::size_t(item)].empty(); }
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+    const std::vector<int>& list = childrenOf(parent);
+    if (row < 0 || row >= int(list.size()) || column < 0 || column >= columns_) return {};
+    return createIndex(row, column, quintptr(list[std::size_t(row)]));
+  }
+  QModelIndex parent(const QModelIndex& child) const override {
+    const int item = itemOf(child);
+    if (item < 0) return {};
+    const int p = parents_[std::size_t(item)];
+    return p >= 0 && p < item ? itemIndex(p) : QModelIndex();
+  }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    if (parent.column() > 0) return 0;
+    return int(childrenOf(parent).size());
+  }
+  int columnCount(const QModelIndex& = {}) const override { return columns_; }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= titles_.size()) return {};
+    return titles_[section];
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole) return {};
+    const int item = itemOf(index);
+    const int column = index.column();
+    std::string text;
+    int color = -1;
+    ui::ReadPanel(panel_, [&](const Panel& p) {
+      const Control* c = p.find(control_);
+      // Items added or removed since the last draw: the next draw builds them again.
+      if (!c || c->treeItems.size() != count_) return;
+      const ui::TreeItem& t = c->treeItems[std::size_t(item)];
+      if (role == Qt::DisplayRole) {
+        if (column < int(t.cells.size())) text = t.cells[std::size_t(column)];
+        return;
+      }
+      auto it = t.cellColors.find(column * 2 + (role == Qt::BackgroundRole));
+      if (it != t.cellColors.end()) color = it->second;
+    });
+    if (role == Qt::DisplayRole) return Utf8(text);
+    return color < 0 ? QVariant() : QVariant(QBrush(ToColor(color)));
+  }
+
+ private:
+  const std::vector<int>& childrenOf(const QModelIndex& parent) const {
+    const int item = itemOf(parent);
+    return children_[item < 0 ? count_ : std::size_t(item)];
+  }
+
+  int panel_, control_;
+  int columns_ = 1;
+  QStringList titles_;
+  std::size_t count_ = 0;
+  std::vector<int> parents_;
+  std::vector<std::vector<int>> children_{1};   // each item's, then the top level's
+  std::vector<int> rowInParent_;
+};
+
 class TreeView : public ControlView {
  public:
   TreeView(int panel, const Control& c, QWidget* canvas) : ControlView(panel, c) {
-    tree_ = new QTreeWidget(canvas);
+    tree_ = new QTreeView(canvas);
+    items_ = new TreeItems(panel, c.number);
+    items_->setParent(tree_);
+    tree_->setModel(items_);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setUniformRowHeights(true);
     tree_->setExpandsOnDoubleClick(false);   // a double click is the program's
@@ -45,35 +149,39 @@ class TreeView : public ControlView {
     auto* t = tree_;
     auto layout = layout_;
     const int p = panel_, n = number_;
-    auto indexOf = [](QTreeWidgetItem* item) { return item ? item->data(0, IndexRole).toInt() : -1; };
-    QObject::connect(t, &QTreeWidget::itemClicked, t, [=](QTreeWidgetItem* item, int column) {
-      const QPoint at = layout->itemPoint(indexOf(item), column);
+    QObject::connect(t, &QTreeView::clicked, t, [=](const QModelIndex& index) {
+      const QPoint at = layout->itemPoint(TreeItems::itemOf(index), index.column());
       Later([=] { ui::UserCtrlEvent(p, n, EVENT_LEFT_CLICK, at.y(), at.x()); });
     });
-    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [=](QTreeWidgetItem* item, int column) {
-      const QPoint at = layout->itemPoint(indexOf(item), column);
+    QObject::connect(t, &QTreeView::doubleClicked, t, [=](const QModelIndex& index) {
+      const QPoint at = layout->itemPoint(TreeItems::itemOf(index), index.column());
       Later([=] { ui::UserCtrlEvent(p, n, EVENT_LEFT_DOUBLE_CLICK, at.y(), at.x()); });
     });
-    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [=](QTreeWidgetItem* item) {
-      const int index = indexOf(item);
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged, t, [=](const QModelIndex& current) {
+      const int index = TreeItems::itemOf(current);
       if (index < 0) return;
       Later([=] {
         ui::UserSetIndex(p, n, index);
         Redraw(p, n);
       });
     });
-    auto expand = [=](QTreeWidgetItem* item, bool collapsed) {
-      const int index = indexOf(item);
+    auto expand = [=](const QModelIndex& at, bool collapsed) {
+      const int index = TreeItems::itemOf(at);
       if (index < 0 || index >= int(layout->collapsed.size())) return;
       layout->collapsed[std::size_t(index)] = collapsed;
       Later([=] { SetTreeItemAttribute(p, n, index, ATTR_COLLAPSED, collapsed ? 1 : 0); });
     };
-    QObject::connect(t, &QTreeWidget::itemExpanded, t, [=](QTreeWidgetItem* item) { expand(item, false); });
-    QObject::connect(t, &QTreeWidget::itemCollapsed, t, [=](QTreeWidgetItem* item) { expand(item, true); });
+    QObject::connect(t, &QTreeView::expanded, t, [=](const QModelIndex& at) { expand(at, false); });
+    QObject::connect(t, &QTreeView::collapsed, t, [=](const QModelIndex& at) { expand(at, true); });
+    tree_->installEventFilter(&shown_);
+    shown_.onShow = [this] {
+      if (std::unique_ptr<Control> pending = std::move(later_)) draw(*pending);
+    };
     QObject::connect(t, &QWidget::customContextMenuRequested, t, [=](const QPoint& pos) {
-      QTreeWidgetItem* item = t->itemAt(pos);
-      const QPoint at = item ? layout->itemPoint(indexOf(item), t->header()->logicalIndexAt(pos.x()))
-                             : t->mapToParent(t->viewport()->mapTo(t, pos));
+      const QModelIndex index = t->indexAt(pos);
+      const QPoint at = index.isValid()
+                            ? layout->itemPoint(TreeItems::itemOf(index), t->header()->logicalIndexAt(pos.x()))
+                            : t->mapToParent(t->viewport()->mapTo(t, pos));
       RightClick(p, n, at, t->viewport()->mapToGlobal(pos));
     });
   }
@@ -81,61 +189,82 @@ class TreeView : public ControlView {
   QWidget* body() const override { return tree_; }
 
   void draw(const Control& c) override {
-    QSignalBlocker block(tree_);
+    // A hidden tree (the dictionary's, filled at start-up behind its closed panel) is built
+    // when it is shown, once, rather than at every draw while it fills.
+    if (!tree_->isVisible()) {
+      later_ = std::make_unique<Control>(CopyControl(c));
+      return;
+    }
+    later_.reset();
+    QSignalBlocker block(tree_), blockSelection(tree_->selectionModel());
     TreeLayout& lay = *layout_;
     lay.left = c.left;
     lay.top = c.top;
     lay.width = c.width;
-    lay.columns = std::max(1, c.treeColumns);
-    const int n = int(c.treeItems.size());
-    std::vector<int> parents;
-    for (const auto& item : c.treeItems) parents.push_back(item.parent);
-
-    if (tree_->columnCount() != lay.columns) tree_->setColumnCount(lay.columns);
+    const int columns = std::max(1, c.treeColumns);
     QStringList titles;
-    for (int k = 0; k < lay.columns; ++k)
+    for (int k = 0; k < columns; ++k)
       titles << (k < int(c.treeColumnTitles.size()) ? Utf8(c.treeColumnTitles[std::size_t(k)]) : QString());
-    tree_->setHeaderLabels(titles);
-    tree_->setHeaderHidden(lay.columns <= 1);
-    if (tree_->header()->height() != kRowHeight && lay.columns > 1) tree_->header()->setFixedHeight(kRowHeight);
+
+    // The shape and the expanded items, read under the model's lock; the cells stay there.
+    std::vector<int> parents;
+    std::vector<char> collapsed;
+    int selected = -1;
+    ui::ReadPanel(panel_, [&](const Panel& p) {
+      const Control* model = p.find(number_);
+      if (!model) return;
+      parents.reserve(model->treeItems.size());
+      collapsed.reserve(model->treeItems.size());
+      for (const ui::TreeItem& item : model->treeItems) {
+        parents.push_back(item.parent);
+        collapsed.push_back(item.collapsed);
+      }
+      selected = model->selectedIndex;
+    });
+    const int n = int(parents.size());
+
+    tree_->setHeaderHidden(columns <= 1);
+    if (tree_->header()->height() != kRowHeight && columns > 1) tree_->header()->setFixedHeight(kRowHeight);
+    const bool reshaped = parents != lay.parents || columns != lay.columns;
+    if (reshaped) {
+      items_->reshape(parents, columns, titles);
+      lay.parents = parents;
+      // Items come expanded; the few the model holds collapsed are folded after.
+      tree_->expandAll();
+      lay.collapsed.assign(std::size_t(n), 0);
+    } else {
+      items_->retitle(columns, titles);
+      // The cells may all have changed; only the rows in view are read again. (A change of
+      // data over every row would have the view measure every row.)
+      tree_->viewport()->update();
+    }
+    lay.columns = columns;
     if (!sized_) {
-      for (int k = 0; k < lay.columns; ++k) tree_->setColumnWidth(k, c.width / lay.columns);
+      for (int k = 0; k < columns; ++k) tree_->setColumnWidth(k, c.width / columns);
       sized_ = true;
     }
-
-    if (parents != lay.parents) {
-      // The structure changed: build the items again.
-      tree_->clear();
-      items_.clear();
-      for (int i = 0; i < n; ++i) {
-        const int parent = parents[std::size_t(i)];
-        QTreeWidgetItem* item = parent >= 0 && parent < i ? new QTreeWidgetItem(items_[std::size_t(parent)])
-                                                          : new QTreeWidgetItem(tree_);
-        item->setData(0, IndexRole, i);
-        items_.push_back(item);
-      }
-      lay.parents = parents;
-    }
-    lay.collapsed.assign(std::size_t(n), false);
     for (int i = 0; i < n; ++i) {
-      const ui::TreeItem& model = c.treeItems[std::size_t(i)];
-      QTreeWidgetItem* item = items_[std::size_t(i)];
-      for (int k = 0; k < lay.columns; ++k) {
-        const QString text = k < int(model.cells.size()) ? Utf8(model.cells[std::size_t(k)]) : QString();
-        if (item->text(k) != text) item->setText(k, text);
-        auto fg = model.cellColors.find(k * 2), bg = model.cellColors.find(k * 2 + 1);
-        item->setForeground(k, fg == model.cellColors.end() ? QBrush() : QBrush(ToColor(fg->second)));
-        item->setBackground(k, bg == model.cellColors.end() ? QBrush() : QBrush(ToColor(bg->second)));
-      }
-      lay.collapsed[std::size_t(i)] = model.collapsed;
-      if (item->childCount() && item->isExpanded() == model.collapsed) item->setExpanded(!model.collapsed);
+      if (collapsed[std::size_t(i)] == lay.collapsed[std::size_t(i)]) continue;
+      lay.collapsed[std::size_t(i)] = collapsed[std::size_t(i)];
+      if (items_->hasChildren(i)) tree_->setExpanded(items_->itemIndex(i), !collapsed[std::size_t(i)]);
     }
-    if (c.selectedIndex >= 0 && c.selectedIndex < n) tree_->setCurrentItem(items_[std::size_t(c.selectedIndex)]);
+    if (selected >= 0 && selected < n && TreeItems::itemOf(tree_->currentIndex()) != selected)
+      tree_->setCurrentIndex(items_->itemIndex(selected));
   }
 
  private:
-  QTreeWidget* tree_;
-  std::vector<QTreeWidgetItem*> items_;
+  // Runs onShow when the widget it watches is shown.
+  struct ShowWatch : QObject {
+    std::function<void()> onShow;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show && onShow) onShow();
+      return false;
+    }
+  };
+  QTreeView* tree_;
+  TreeItems* items_;
+  ShowWatch shown_;
+  std::unique_ptr<Control> later_;   // the last draw, put off while the tree is hidden
   std::shared_ptr<TreeLayout> layout_ = std::make_shared<TreeLayout>();
   bool sized_ = false;
 };

@@ -81,7 +81,8 @@ constexpr int kHeldInputMs = 50;
 
 bool isTextEntry(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w);
+         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+         dynamic_cast<const TextBoxWidget*>(w);
 }
 
 // A key that types into a field, rather than one that commits it, leaves it or acts on a button, a

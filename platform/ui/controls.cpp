@@ -13,7 +13,7 @@ constexpr int kTreeRowHeight = 20;
 
 bool holdsText(const Control& c) { return c.dataType == VAL_STRING; }
 
-std::string joinLines(const std::deque<std::string>& lines) {
+std::string joinLines(const TextLines& lines) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i) out += '\n';
@@ -47,7 +47,7 @@ int setValue(Lock& l, int panel, Control& c, const AttrValue& a) {
       toValue(VAL_STRING, a, &v);
       std::vector<std::string> lines;
       splitLines(v.text, &lines);
-      c.lines.insert(c.lines.end(), lines.begin(), lines.end());
+      c.lines.insert(c.lines.size(), lines);
       ++c.textRewrites;
       break;
     }
@@ -734,7 +734,7 @@ int InsertTextBoxLine(int panel, int control, int lineIndex, const char* text) {
   splitLines(text ? text : "", &lines);
   if (lines.empty()) lines.emplace_back();
   std::size_t at = lineIndex < 0 || std::size_t(lineIndex) > c->lines.size() ? c->lines.size() : lineIndex;
-  c->lines.insert(c->lines.begin() + at, lines.begin(), lines.end());
+  c->lines.insert(at, lines);
   if (at == 0)
     c->linesAddedOnTop += lines.size();
   else
@@ -750,7 +750,8 @@ int ResetTextBox(int panel, int control, const char* text) {
   if (!c) return err;
   std::vector<std::string> lines;
   splitLines(text ? text : "", &lines);
-  c->lines.assign(lines.begin(), lines.end());
+  c->lines.clear();
+  c->lines.insert(0, lines);
   ++c->textRewrites;
   l.changed(panel, control);
   return 0;
@@ -771,7 +772,7 @@ int GetTextBoxLine(int panel, int control, int lineIndex, char* text, std::size_
   Control* c = findControlOfKind(l.s, panel, control, {CTRL_TEXT_BOX}, &err);
   if (!c) return err;
   if (lineIndex < 0 || std::size_t(lineIndex) >= c->lines.size()) return UIE_INDEX_OUT_OF_RANGE;
-  return copyText(c->lines[lineIndex], text, size);
+  return copyText(std::string(c->lines[lineIndex]), text, size);
 }
 
 int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
@@ -782,7 +783,7 @@ int DeleteTextBoxLines(int panel, int control, int firstLine, int count) {
   int n = int(c->lines.size());
   if (firstLine < 0 || firstLine >= n) return UIE_INDEX_OUT_OF_RANGE;
   int end = count < 0 ? n : std::min(n, firstLine + count);
-  c->lines.erase(c->lines.begin() + firstLine, c->lines.begin() + end);
+  c->lines.erase(firstLine, end);
   ++c->textRewrites;
   l.changed(panel, control);
   return 0;

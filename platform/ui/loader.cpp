@@ -167,7 +167,8 @@ class Reader {
       if (c->kind == CTRL_TEXT_BOX) {
         std::vector<std::string> lines;
         splitLines(c->value.text, &lines);
-        c->lines.assign(lines.begin(), lines.end());
+        c->lines.clear();
+        c->lines.insert(0, lines);
         ++c->textRewrites;
         c->value.text.clear();
       }

@@ -3,11 +3,13 @@
 // must copy what they need: the records may change as soon as the call returns.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/userint.h"
@@ -31,6 +33,46 @@ struct TreeItem {
   bool collapsed = false;
   std::vector<std::string> cells;    // [0] = label, then one per further column
   std::map<int, int> cellColors;     // (column * 2 + 0 text / 1 background) -> colour
+};
+
+// The lines of a text box, line 0 on top. A console gains a line on top for everything the
+// program reports and loses none until it is cleared, so it can hold a day's work: the text is
+// kept in large blocks and each line costs only its bytes and one small record, and a line goes on
+// top in constant time however many lie below it. Lines inserted or removed further down cost
+// time in proportion to the lines; the bytes of removed lines are given back once they are as
+// many as the bytes still held.
+class TextLines {
+ public:
+  TextLines() = default;
+  TextLines(const TextLines& other) { *this = other; }
+  TextLines& operator=(const TextLines& other);
+  TextLines(TextLines&&) noexcept = default;
+  TextLines& operator=(TextLines&&) noexcept = default;
+
+  std::size_t size() const { return refs_.size(); }
+  bool empty() const { return refs_.empty(); }
+  std::string_view operator[](std::size_t line) const {
+    const Ref& r = refs_[line];
+    return {blocks_[r.block].get() + r.offset, r.length};
+  }
+  // Inserts `lines` so that the first of them becomes line `at`.
+  void insert(std::size_t at, const std::vector<std::string>& lines);
+  // Removes lines [from, to).
+  void erase(std::size_t from, std::size_t to);
+  void clear();
+  // The bytes held for the text, removed lines' included.
+  std::size_t textBytes() const { return heldBytes_; }
+
+ private:
+  struct Ref {
+    uint32_t block, offset, length;
+  };
+  Ref store(std::string_view text);
+  std::deque<Ref> refs_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<uint32_t> blockSizes_;
+  uint32_t blockUsed_ = 0;  // bytes taken in the last block
+  std::size_t heldBytes_ = 0, liveBytes_ = 0;
 };
 
 struct CtrlMenuItem {
@@ -145,7 +187,7 @@ struct Control {
   std::string tooltip;
   std::vector<ListItem> items;                // rings, list boxes
   int selectedIndex = -1;
-  std::deque<std::string> lines;              // text boxes
+  TextLines lines;                            // text boxes
   // Text boxes: the lines ever inserted at the top, and the count of every other change to the
   // text. A console only grows at the top, so a view that knows both draws the new lines alone
   // instead of comparing the whole text.

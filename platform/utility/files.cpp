@@ -36,7 +36,9 @@ int ReadSmallRegularFile(const char* path, std::size_t maxBytes, std::string* co
     if (fstat(fd, &st) != 0) rc = UTIL_ERR_READ_FAILED;
     else if (!S_ISREG(st.st_mode)) rc = UTIL_ERR_NOT_A_FILE;
     else if (static_cast<unsigned long long>(st.st_size) > maxBytes) rc = UTIL_ERR_TOO_LARGE;
-    // The file may grow while it is read: stop one byte past the limit.
+    // Room for the whole file at once: a large one read in pieces into a growing string would be
+    // copied over and over. The file may still grow while it is read: stop one byte past the limit.
+    if (rc == 0) data.reserve(static_cast<std::size_t>(st.st_size) + 1);
     char buf[65536];
     while (rc == 0) {
         ssize_t n = read(fd, buf, sizeof buf);

@@ -1,6 +1,12 @@
 #include "bench_support.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <cstdio>
 #include <ctime>
 
@@ -111,6 +117,32 @@ void PrintTimesBeyondWire(const char* what, const std::vector<double>& times, do
   const Stats s = StatsOf(times);
   std::printf("  %-*s median %6.2f ms (wire + %5.2f ms)  max %6.2f ms (wire + %5.2f ms)\n", width, what, Ms(s.median),
               Ms(s.median - wire), Ms(s.max), Ms(s.max - wire));
+}
+
+std::string WriteBigDictionary(int objects) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("bench_dictionary_" + std::to_string(getpid()) + ".XML")).string();
+  std::ofstream out(path);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CanOpenDictionary>\n<Device Driver_ID=\"12\">\n";
+  for (int k = 0; k < objects; ++k) {
+    out << "<Object><Index>0x" << std::hex << (0x2000 + k) << std::dec << "</Index><Name>Object " << k
+        << "</Name><ModbusAddr>" << (k % 49000) << "</ModbusAddr><DataType>" << (k % 2 ? "Int32" : "UInt16")
+        << "</DataType><Flag>RW</Flag>";
+    if (k % 10 == 0)
+      out << "<SubItems><SubItem><SubIndex>1</SubIndex><Name>Sub</Name><ModbusAddr>" << (k % 49000)
+          << "</ModbusAddr><DataType>UInt16</DataType><Flag>R</Flag></SubItem></SubItems>";
+    out << "</Object>\n";
+  }
+  out << "</Device>\n</CanOpenDictionary>\n";
+  return path;
+}
+
+long long ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+  return -1;
 }
 
 }  // namespace bench

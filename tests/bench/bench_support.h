@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/drivesim/drivesim.h"
@@ -80,5 +81,12 @@ void PrintBreakdown(const char* who, const std::vector<Breakdown>& rounds, doubl
 void PrintTimes(const char* what, const std::vector<double>& times, double wire, int width = 40);
 // "  <what>  median N ms (wire + N ms)  max N ms (wire + N ms)".
 void PrintTimesBeyondWire(const char* what, const std::vector<double>& times, double wire, int width = 34);
+
+// Writes a dictionary file of `objects` objects (every tenth with one sub-item) for the model
+// code 0x12 into the temporary directory; returns its path. The caller removes it.
+std::string WriteBigDictionary(int objects);
+
+// The process's resident memory, in bytes.
+long long ResidentBytes();
 
 }  // namespace bench

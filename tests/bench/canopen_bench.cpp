@@ -5,13 +5,10 @@
 // masters read each one.
 //
 //   canopen_bench [rounds] [read]     (read: the read of all objects alone, without the parse)
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,23 +33,6 @@ using bench::Median;
 using bench::Seconds;
 constexpr int kPort = 91;
 constexpr int kObjects = 100000;
-
-std::string bigFile() {
-  std::string path = (std::filesystem::temp_directory_path() / ("canopen_bench_" + std::to_string(getpid()) + ".XML")).string();
-  std::ofstream out(path);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CanOpenDictionary>\n<Device Driver_ID=\"12\">\n";
-  for (int k = 0; k < kObjects; ++k) {
-    out << "<Object><Index>0x" << std::hex << (0x2000 + k) << std::dec << "</Index><Name>Object " << k
-        << "</Name><ModbusAddr>" << (k % 49000) << "</ModbusAddr><DataType>" << (k % 2 ? "Int32" : "UInt16")
-        << "</DataType><Flag>RW</Flag>";
-    if (k % 10 == 0)
-      out << "<SubItems><SubItem><SubIndex>1</SubIndex><Name>Sub</Name><ModbusAddr>" << (k % 49000)
-          << "</ModbusAddr><DataType>UInt16</DataType><Flag>R</Flag></SubItem></SubItems>";
-    out << "</Object>\n";
-  }
-  out << "</Device>\n</CanOpenDictionary>\n";
-  return path;
-}
 
 // The requests a read of all objects makes: the model code, then one per record with a register.
 struct Request {
@@ -192,7 +172,7 @@ int main(int argc, char** argv) {
 
   if (!readOnly) {
     // Parse of a large file.
-    const std::string big = bigFile();
+    const std::string big = bench::WriteBigDictionary(kObjects);
     CanOpenXmlFile = big.c_str();
     std::vector<double> parse, parseCpu, tree;
     for (int r = 0; r < rounds; ++r) {

@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -47,11 +47,12 @@ void shoot(void* data) {
     CallCtrlCallback(MainPanel, MAIN_TB_CANOPEN, EVENT_COMMIT, 0, 0, &ret);  // shows the panel and reads
   }
   tvx::qtview::DrawNow();
-  if (auto* tree = qobject_cast<QTreeWidget*>(tvx::qtview::WidgetOf(CanOpenPanel, CANOPEN_TREE))) {
-    run.valueTitle = tree->headerItem()->text(5);
-    run.rows = tree->topLevelItemCount();
-    for (int k = 0; k < tree->topLevelItemCount(); ++k)
-      if (tree->topLevelItem(k)->text(0) == "0x2011:00") run.speedValue = tree->topLevelItem(k)->text(5);
+  if (auto* tree = qobject_cast<QTreeView*>(tvx::qtview::WidgetOf(CanOpenPanel, CANOPEN_TREE))) {
+    const QAbstractItemModel* items = tree->model();
+    run.valueTitle = items->headerData(5, Qt::Horizontal).toString();
+    run.rows = items->rowCount();
+    for (int k = 0; k < items->rowCount(); ++k)
+      if (items->index(k, 0).data().toString() == "0x2011:00") run.speedValue = items->index(k, 5).data().toString();
   }
   run.saved = SaveWindowPicture(MainPanel, run.picture);
   UnlinkProgram(kPort);

@@ -17,7 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
+#include <QClipboard>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,12 +25,10 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <atomic>
@@ -150,6 +148,18 @@ W* widget(int panel, int control) {
   return qobject_cast<W*>(tvx::qtview::WidgetOf(panel, control));
 }
 
+tvx::qtview::TextBoxWidget* textBox(int panel, int control) {
+  return dynamic_cast<tvx::qtview::TextBoxWidget*>(tvx::qtview::WidgetOf(panel, control));
+}
+
+// What a text box shows, its rows from the top, one line each.
+QString shownText(int panel, int control) {
+  const auto* box = textBox(panel, control);
+  QStringList rows;
+  for (int r = 0; box && r < box->rowCount(); ++r) rows << box->rowText(r);
+  return rows.join('\n');
+}
+
 // Lets the event loop run until `done` holds; gives up after five seconds (a loaded machine).
 bool runUntil(const std::function<bool()>& done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -255,7 +265,7 @@ TEST_F(QtViewTest, ModelValuesShowInTheirWidgets) {
 }
 
 TEST_F(QtViewTest, ConsoleShowsNewestLineOnTopAndFollowsResets) {
-  auto text = [&] { return widget<QPlainTextEdit>(panel_, 6)->toPlainText(); };
+  auto text = [&] { return shownText(panel_, 6); };
   InsertTextBoxLine(panel_, 6, 0, "first");
   tvx::qtview::DrawNow();
   InsertTextBoxLine(panel_, 6, 0, "second");
@@ -283,29 +293,76 @@ TEST_F(QtViewTest, ConsoleShowsNewestLineOnTopAndFollowsResets) {
 }
 
 TEST_F(QtViewTest, LongConsoleTakesNewLinesOnTopAndKeepsTheRest) {
-  auto* edit = widget<QPlainTextEdit>(panel_, 6);
+  auto* box = textBox(panel_, 6);
+  ASSERT_NE(box, nullptr);
   for (int i = 0; i < 20000; ++i) InsertTextBoxLine(panel_, 6, 0, ("line " + std::to_string(i)).c_str());
   tvx::qtview::DrawNow();
   InsertTextBoxLine(panel_, 6, 0, "new 1");
   InsertTextBoxLine(panel_, 6, 0, "new 2");
   tvx::qtview::DrawNow();
-  ASSERT_EQ(edit->document()->blockCount(), 20002);
-  EXPECT_EQ(edit->document()->findBlockByNumber(0).text(), "new 2");
-  EXPECT_EQ(edit->document()->findBlockByNumber(1).text(), "new 1");
-  EXPECT_EQ(edit->document()->findBlockByNumber(2).text(), "line 19999");
-  EXPECT_EQ(edit->document()->lastBlock().text(), "line 0");
+  ASSERT_EQ(box->rowCount(), 20002);
+  EXPECT_EQ(box->rowText(0), "new 2");
+  EXPECT_EQ(box->rowText(1), "new 1");
+  EXPECT_EQ(box->rowText(2), "line 19999");
+  EXPECT_EQ(box->rowText(20001), "line 0");
+  // Lines written since the last draw are not shown yet: the rows drawn keep their lines.
+  InsertTextBoxLine(panel_, 6, 0, "not drawn yet");
+  EXPECT_EQ(box->rowText(0), "new 2");
+  EXPECT_EQ(box->rowText(20001), "line 0");
   // A line removed from the middle is a rewrite: the whole text follows the model.
-  DeleteTextBoxLines(panel_, 6, 1, 1);
+  DeleteTextBoxLines(panel_, 6, 2, 1);
   tvx::qtview::DrawNow();
-  ASSERT_EQ(edit->document()->blockCount(), 20001);
-  EXPECT_EQ(edit->document()->findBlockByNumber(1).text(), "line 19999");
+  ASSERT_EQ(box->rowCount(), 20002);
+  EXPECT_EQ(box->rowText(0), "not drawn yet");
+  EXPECT_EQ(box->rowText(2), "line 19999");
+}
+
+TEST_F(QtViewTest, ConsoleTextIsSelectedAndCopiedAsAPersonDoes) {
+  auto* box = textBox(panel_, 6);
+  ASSERT_NE(box, nullptr);
+  InsertTextBoxLine(panel_, 6, 0, "(10:00:01.000) TX:01 03 00 10");
+  InsertTextBoxLine(panel_, 6, 0, "(10:00:01.020) RX:01 03 02 00 2A");
+  tvx::qtview::DrawNow();
+  box->show();
+  QWidget* area = box->viewport();
+  // A drag from the start of the reply down into the request's time stamp.
+  const QRect reply = box->rowRect(0), request = box->rowRect(1);
+  const QPoint from(reply.left() + 1, reply.center().y());
+  const int stampEnd = box->fontMetrics().horizontalAdvance("(10:00:01.000)");
+  const QPoint to(request.left() + stampEnd, request.center().y());
+  QTest::mousePress(area, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), area->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(area, &move);
+  QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+  EXPECT_EQ(box->selectedText(), "(10:00:01.020) RX:01 03 02 00 2A\n(10:00:01.000)");
+  // New lines on top move the text down; the selection stays on the same characters.
+  InsertTextBoxLine(panel_, 6, 0, "(10:00:02.000) TX:01 06 04 B0 00 01");
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(box->selectedText(), "(10:00:01.020) RX:01 03 02 00 2A\n(10:00:01.000)");
+  // The copy key puts it on the clipboard.
+  QApplication::clipboard()->clear();
+  QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "(10:00:01.020) RX:01 03 02 00 2A\n(10:00:01.000)");
+  // A double click takes the word under the pointer.
+  const QRect top = box->rowRect(0);
+  const QPoint onWord(top.left() + box->fontMetrics().horizontalAdvance("(10:00:02.000) TX:01 0"), top.center().y());
+  QTest::mouseDClick(area, Qt::LeftButton, {}, onWord);
+  EXPECT_EQ(box->selectedText(), "06");
+  // Select all takes every line, the newest first; a clear leaves nothing selected.
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(box->selectedText(), QStringLiteral("(10:00:02.000) TX:01 06 04 B0 00 01\n"
+                                                "(10:00:01.020) RX:01 03 02 00 2A\n(10:00:01.000) TX:01 03 00 10"));
+  ResetTextBox(panel_, 6, "");
+  tvx::qtview::DrawNow();
+  EXPECT_FALSE(box->hasSelection());
 }
 
 TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
   // Nothing returns to the event loop here, as in a long callback.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   InsertTextBoxLine(panel_, 6, 0, "reading block 1");
-  EXPECT_EQ(widget<QPlainTextEdit>(panel_, 6)->toPlainText(), "reading block 1");
+  EXPECT_EQ(shownText(panel_, 6), "reading block 1");
 }
 
 TEST_F(QtViewTest, ABusyMainThreadDrawsWhileItWaitsForAReplyOnceTheDriveHasTheRequest) {
@@ -319,12 +376,22 @@ TEST_F(QtViewTest, ABusyMainThreadDrawsWhileItWaitsForAReplyOnceTheDriveHasTheRe
   drivesim::DriveSim sim;
   ASSERT_NO_FATAL_FAILURE(OpenDrivePort(sim, kPort, kLoadedReplyTimeout));
   sim.inject({drivesim::FaultKind::LateBytes, 1, 300});
-  auto* console = widget<QPlainTextEdit>(panel_, 6);
+  auto* console = textBox(panel_, 6);
+  ASSERT_NE(console, nullptr);
   tvx::qtview::DrawNow();
+  // The line is drawn when the console paints it.
   Clock::time_point drawnAt{};
-  const QMetaObject::Connection drawn = QObject::connect(console, &QPlainTextEdit::textChanged, [&] {
-    if (drawnAt == Clock::time_point{}) drawnAt = Clock::now();
-  });
+  struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) onPaint();
+      return false;
+    }
+  } watch;
+  watch.onPaint = [&] {
+    if (drawnAt == Clock::time_point{} && console->rowCount() == 1) drawnAt = Clock::now();
+  };
+  console->viewport()->installEventFilter(&watch);
   const unsigned char readOne[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
   ASSERT_EQ(ComWrt(kPort, readOne, 8), 8);
   const Clock::time_point written = Clock::now();
@@ -332,8 +399,8 @@ TEST_F(QtViewTest, ABusyMainThreadDrawsWhileItWaitsForAReplyOnceTheDriveHasTheRe
   unsigned char reply[7] = {};
   EXPECT_EQ(ComRd(kPort, reply, 7), 7);
   const Clock::time_point replied = Clock::now();
-  QObject::disconnect(drawn);
-  EXPECT_EQ(console->toPlainText(), "request sent");
+  console->viewport()->removeEventFilter(&watch);
+  EXPECT_EQ(shownText(panel_, 6), "request sent");
   ASSERT_NE(drawnAt, Clock::time_point{});
   EXPECT_GE(drawnAt - written, std::chrono::milliseconds(10)) << "drawn while the request was on its way";
   EXPECT_LT(drawnAt, replied);
@@ -639,13 +706,16 @@ TEST_F(QtViewTest, TreeDoubleClickNamesTheItemUnderIt) {
   const int second = InsertTreeItem(panel_, 10, VAL_SIBLING, first, VAL_LAST, "0x6041");
   SetTreeCellAttribute(panel_, 10, second, 1, ATTR_LABEL_TEXT, "RW");
   tvx::qtview::DrawNow();
-  QTreeWidget* tree = widget<QTreeWidget>(panel_, 10);
-  ASSERT_EQ(tree->topLevelItemCount(), 2);
-  EXPECT_EQ(tree->topLevelItem(1)->text(1), "RW");
+  QTreeView* tree = widget<QTreeView>(panel_, 10);
+  QAbstractItemModel* items = tree->model();
+  ASSERT_EQ(items->rowCount(), 2);
+  EXPECT_EQ(items->index(1, 1).data().toString(), "RW");
+  ASSERT_EQ(items->rowCount(items->index(0, 0)), 1);
+  EXPECT_EQ(items->index(0, 0, items->index(0, 0)).data().toString(), "sub 1");
   // Collapsing hides the child row, which moves the second object up a row in the model too.
-  ASSERT_TRUE(tree->topLevelItem(0)->isExpanded());
-  tree->topLevelItem(0)->setExpanded(false);
-  emit tree->itemDoubleClicked(tree->topLevelItem(1), 0);
+  ASSERT_TRUE(tree->isExpanded(items->index(0, 0)));
+  tree->setExpanded(items->index(0, 0), false);
+  emit tree->doubleClicked(items->index(1, 0));
   ASSERT_TRUE(runUntil([&] { return sawEvent(10, EVENT_LEFT_DOUBLE_CLICK); }));
   Seen click{};
   for (const Seen& s : seen)
@@ -653,6 +723,19 @@ TEST_F(QtViewTest, TreeDoubleClickNamesTheItemUnderIt) {
   int index = -1;
   GetIndexFromPoint(panel_, 10, MakePoint(click.d2, click.d1), &index, nullptr, nullptr);
   EXPECT_EQ(index, second);
+
+  // An item added rebuilds the rows; the object the person folded stays folded, a value set
+  // after the draw shows at the next one.
+  InsertTreeItem(panel_, 10, VAL_CHILD, second, VAL_LAST, "sub 2");
+  tvx::qtview::DrawNow();
+  ASSERT_EQ(items->rowCount(items->index(1, 0)), 1);
+  EXPECT_FALSE(tree->isExpanded(items->index(0, 0)));
+  EXPECT_TRUE(tree->isExpanded(items->index(1, 0)));
+  SetTreeItemAttribute(panel_, 10, first, ATTR_COLLAPSED, 0);
+  SetTreeCellAttribute(panel_, 10, second, 1, ATTR_LABEL_TEXT, "R");
+  tvx::qtview::DrawNow();
+  EXPECT_TRUE(tree->isExpanded(items->index(0, 0)));
+  EXPECT_EQ(items->index(1, 1).data().toString(), "R");
 }
 
 TEST_F(QtViewTest, TabPagesArePanelsAndChoosingOneReachesTheModel) {
@@ -738,7 +821,7 @@ TEST_F(QtViewTest, WorkerChangesAreDrawnAfterTheLoopRuns) {
   worker.join();
   EXPECT_TRUE(runUntil([&] {
     return widget<QDoubleSpinBox>(panel_, 2)->text() == "17" &&
-           widget<QPlainTextEdit>(panel_, 6)->toPlainText() == "from the worker";
+           shownText(panel_, 6) == "from the worker";
   }));
 }
 

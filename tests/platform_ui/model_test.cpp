@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -270,6 +271,45 @@ TEST_F(ModelTest, EditsAreHeldToTheLimitsBeforeTheDataTypeConvertsThem) {
     }
   }
   takeSeen();
+}
+
+TEST_F(ModelTest, LongTextBoxKeepsEveryLineThroughInsertsAndRemovalsAnywhere) {
+  // Enough text that removing most of it gathers the rest into fresh storage; a reference list
+  // takes the same edits.
+  std::deque<std::string> expected;
+  auto line = [](int k) { return "(12:00:00.000) RX:" + std::string(std::size_t(k % 97), char('A' + k % 26)) + std::to_string(k); };
+  for (int k = 0; k < 30000; ++k) {
+    InsertTextBoxLine(top, 2, 0, line(k).c_str());
+    expected.push_front(line(k));
+  }
+  struct Edit {
+    bool remove;
+    int at, count;
+  };
+  const Edit edits[] = {{true, 100, 25000}, {false, 3, 0}, {true, 0, 2}, {false, 4000, 0}, {true, 10, -1}, {false, 0, 0}};
+  for (const Edit& e : edits) {
+    if (e.remove) {
+      ASSERT_EQ(DeleteTextBoxLines(top, 2, e.at, e.count), 0);
+      expected.erase(expected.begin() + e.at, e.count < 0 ? expected.end() : expected.begin() + e.at + e.count);
+    } else {
+      const std::string text = "inserted at " + std::to_string(e.at) + "\nand its second line";
+      ASSERT_EQ(InsertTextBoxLine(top, 2, e.at, text.c_str()), 0);
+      const auto at = expected.begin() + std::min<std::ptrdiff_t>(e.at, std::ptrdiff_t(expected.size()));
+      expected.insert(at, {"inserted at " + std::to_string(e.at), "and its second line"});
+    }
+    const std::vector<std::string> lines = hl::TextBoxLines(top, 2);
+    ASSERT_EQ(lines, std::vector<std::string>(expected.begin(), expected.end()));
+  }
+  // Empty lines, and a line longer than the storage takes at once, come back whole.
+  const std::string longLine(3 << 20, 'x');
+  InsertTextBoxLine(top, 2, 0, "");
+  InsertTextBoxLine(top, 2, 0, longLine.c_str());
+  InsertTextBoxLine(top, 2, 0, "after");
+  const std::vector<std::string> lines = hl::TextBoxLines(top, 2);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "after");
+  EXPECT_EQ(lines[1], longLine);
+  EXPECT_EQ(lines[2], "");
 }
 
 TEST_F(ModelTest, TextBoxInsertsOnTopAppendsAtMinusOneAndResets) {

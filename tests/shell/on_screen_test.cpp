@@ -9,12 +9,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -221,13 +218,12 @@ bool readable(const QString& text, const QRect& screen) {
                      label->fontMetrics().height());
     if (width <= content.width() && readableAt(label, line)) return true;
   }
-  for (QPlainTextEdit* edit : main->findChildren<QPlainTextEdit*>()) {
-    if (!edit->isVisible()) continue;
-    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
-      if (!b.text().contains(text)) continue;
-      const QRect at = edit->cursorRect(QTextCursor(b));
-      const QRect line(at.left(), at.top(), edit->fontMetrics().horizontalAdvance(b.text()), at.height());
-      if (readableAt(edit->viewport(), line)) return true;
+  for (QAbstractScrollArea* area : main->findChildren<QAbstractScrollArea*>()) {
+    auto* box = dynamic_cast<tvx::qtview::TextBoxWidget*>(area);
+    if (!box || !box->isVisible()) continue;
+    for (int row = box->topRow(); row < box->rowCount(); ++row) {
+      if (!box->rowText(row).contains(text)) continue;
+      if (readableAt(box->viewport(), box->rowRect(row))) return true;
     }
   }
   return false;
