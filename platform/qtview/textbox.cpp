@@ -32,7 +32,7 @@ TextBoxWidget::TextBoxWidget(int panel, int control, QWidget* parent)
   verticalScrollBar()->setSingleStep(1);
 }
 
-qreal TextBoxWidget::lineHeight() const { return QFontMetricsF(font()).height(); }
+qreal TextBoxWidget::lineHeight() const { return QFontMetricsF(font()).lineSpacing(); }
 
 int TextBoxWidget::rowsInView() const {
   return std::max(1, int((viewport()->height() - 2 * kMargin) / lineHeight()));
