@@ -794,10 +794,10 @@ TEST_F(QtViewTest, AHiddenPanelIsDrawnWhenFirstShownWithWhatItGotMeanwhile) {
   EXPECT_EQ(tabs->currentIndex(), 1);
   EXPECT_EQ(widget<QDoubleSpinBox>(serial, 1)->text(), "38400");
   EXPECT_EQ(widget<QDoubleSpinBox>(serial, 1)->window(), window) << "the page lies in its tab";
-  auto* tree = widget<QTreeWidget>(hidden, 10);
+  auto* tree = widget<QTreeView>(hidden, 10);
   ASSERT_NE(tree, nullptr);
-  ASSERT_EQ(tree->topLevelItemCount(), 1);
-  EXPECT_EQ(tree->topLevelItem(0)->text(0), "Object 1000");
+  ASSERT_EQ(tree->model()->rowCount(), 1);
+  EXPECT_EQ(tree->model()->index(0, 0).data().toString(), "Object 1000");
 
   // Its child, still hidden, is made when it is shown, inside the parent drawn before it.
   const qsizetype widgetsWithParent = QApplication::allWidgets().size();
