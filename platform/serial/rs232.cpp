@@ -112,10 +112,13 @@ int openErrorFor(int err) {
 constexpr auto kAnswerGrace = std::chrono::milliseconds(10);
 
 // What a wait knows of the time ahead of it (platform/device_wait.h): from `sure` on, the bytes
-// still to come take at least `lineSeconds`; before, nothing is sure.
+// still to come take at least `lineSeconds`; before, nothing is sure. Until `gather`, the bytes
+// of a reply already under way are left to gather in the port's buffer, where they come one
+// character time after another: waking for each would cost a wake-up a byte.
 struct Ahead {
   double lineSeconds = 0;
   Clock::time_point sure = Clock::time_point::max();
+  Clock::time_point gather = Clock::time_point::min();
 };
 
 // Waits until fd is ready for `events` or the deadline passes. Returns 1 when ready, 0 on
@@ -131,14 +134,17 @@ int waitFor(const Port& p, short events, Clock::time_point& deadline, const Ahea
       deadline += drawn - now;
       now = drawn;
     }
-    // Until the time ahead is sure, the wait also ends when it becomes so, to say it.
-    const auto until = sure ? deadline : std::min(deadline, ahead.sure);
+    // Until the time ahead is sure, the wait also ends when it becomes so, to say it; while the
+    // bytes gather, only a close ends it early.
+    const bool gathering = now < ahead.gather;
+    auto until = sure ? deadline : std::min(deadline, ahead.sure);
+    if (gathering) until = std::min(until, ahead.gather);
     auto left = until - now;
     if (deadline <= now) return 0;
     if (left <= Clock::duration::zero()) continue;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    pollfd fds[2] = {{p.fd, events, 0}, {p.wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{gathering ? -1 : p.fd, events, 0}, {p.wakeFd, POLLIN, 0}};
     int r = ::ppoll(fds, 2, &ts, nullptr);
     tvx::platform::DeviceWaitEnded();
     if (r < 0 && errno == EINTR) continue;
@@ -239,18 +245,26 @@ int ComRd(int port, void* buffer, int count) {
   auto bytes = static_cast<unsigned char*>(buffer);
   auto deadline = deadlineOf(*p);
   const auto answerLate = Clock::now() + kAnswerGrace;
+  auto gather = Clock::time_point::min();
   int got = 0;
+  bool timedOut = false;
   while (got < count) {
     ssize_t n = ::read(p->fd, bytes + got, count - got);
     if (n > 0) {
       got += static_cast<int>(n);
+      // The rest of a reply under way comes at the line's pace: look again when all but its last
+      // byte must have come, so that the last one still ends the wait as it arrives.
+      gather = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>((count - got - 1) * p->byteSeconds));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      const Ahead ahead{(count - got) * p->byteSeconds, got > 0 ? Clock::time_point::min() : answerLate};
+      if (timedOut) break;
+      const Ahead ahead{(count - got) * p->byteSeconds, got > 0 ? Clock::time_point::min() : answerLate, gather};
       int ready = waitFor(*p, POLLIN, deadline, ahead);
       if (ready < 0) return ready;
-      if (ready == 0) break;
+      // Once more for what gathered while the wait ran out, then no more.
+      if (ready == 0) timedOut = true;
     } else {
       // End of file or an I/O error on a terminal: the device has gone.
       return RS232_ERR_IO;

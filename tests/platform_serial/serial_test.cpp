@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -161,6 +162,26 @@ TEST_F(SerialOnPty, AWaitTellsTheTimeAheadOnlyOnceTheDeviceSurelyHasTheRequest) 
   ASSERT_FALSE(aheadTold.empty());
   EXPECT_DOUBLE_EQ(aheadTold.back(), 4 * byteSeconds);
   tvx::platform::ClearDeviceWaitHooks();
+}
+
+TEST(SerialPaced, AReplyUnderWayIsReadWithAFewWakeUpsNotOneAByte) {
+  // A drive that sends its reply at the line's pace, a byte every 0.26 ms: 205 bytes for a read
+  // of 100 registers. Once its first bytes have come, the rest is left to gather for the time it
+  // takes on the line.
+  drivesim::Options options;
+  options.pace = true;
+  DriveSim paced(options);
+  ASSERT_NO_FATAL_FAILURE(OpenDrivePort(paced, kPort, 2.0));
+  const unsigned char readHundred[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x64, 0x44, 0x21};
+  ASSERT_EQ(ComWrt(kPort, readHundred, 8), 8);
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
+  unsigned char reply[205] = {};
+  const int got = ComRd(kPort, reply, 205);
+  getrusage(RUSAGE_THREAD, &after);
+  CloseCom(kPort);
+  EXPECT_EQ(got, 205);
+  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20) << "the read woke for every few bytes";
 }
 
 TEST_F(SerialOnPty, DeviceOpenOnOnePortIsInUseForAnother) {
