@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "modbus/mb_console.h"
+#include "platform/cmt.h"
+#include "platform/worker.h"
 
 std::atomic<uint16_t> MBReg[MBREG_COUNT];
 
@@ -49,5 +51,9 @@ void StopLinkWorkers() {
     std::lock_guard lock(linkWorkersMutex);
     workers = linkWorkers;
   }
+  // On the main thread every worker is told to quit before the first is waited for: one that
+  // waits for the link behind another's exchange would otherwise start its next request while
+  // the first is stopped.
+  if (!CmtIsPoolThread()) PoolWorker::QuitAll();
   for (void (*stop)() : workers) stop();
 }

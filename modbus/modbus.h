@@ -54,8 +54,8 @@ int RegsPerRead();
 // The pool threads that talk over the link (the live monitor's poller, the scope's sampler). Each
 // subsystem registers how its thread is stopped when it sets up its panel (registering again
 // changes nothing). StopLinkWorkers stops them all, in the order they registered: when the link
-// is closed, when the port fails (MbError) and at exit. On the main thread each one is ended and
-// its thread collected; on a thread of the pool (a worker whose request found the port failed)
+// is closed, when the port fails (MbError) and at exit. On the main thread all are told to quit
+// at once, then each one is ended and its thread collected; on a thread of the pool (a worker whose request found the port failed)
 // they are only asked to stop.
 void AddLinkWorker(void (*stop)());
 void StopLinkWorkers();

@@ -7,11 +7,12 @@
 // The job looks at two requests:
 //  - the stop request, the job's own flag: a panel or the job raises it, the next start lowers
 //    it, and the job ends at its next look;
-//  - quitting, raised only while Stop waits for the thread: a wait is cut short within a slice
-//    and a pass ends at its next step.
+//  - quitting, raised only while Stop waits for the thread: it wakes the job's pause at once and
+//    a pass ends at its next step.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "platform/cmt.h"
@@ -22,7 +23,10 @@ class PoolWorker {
   // thread, 0 when none; main thread only) are the job's own variables, which the rest of the
   // program knows by their names.
   PoolWorker(ThreadFunctionPtr job, std::atomic<int>& stopRequest, int& threadId)
-      : job_(job), stopRequest_(stopRequest), threadId_(threadId) {}
+      : job_(job), stopRequest_(stopRequest), threadId_(threadId) {
+    enroll(true);
+  }
+  ~PoolWorker() { enroll(false); }
   PoolWorker(const PoolWorker&) = delete;
   PoolWorker& operator=(const PoolWorker&) = delete;
 
@@ -41,6 +45,11 @@ class PoolWorker {
   // job is live.
   bool stop();
 
+  // Quits every job that has a thread at once, so that stopping several of them (one may wait
+  // for the link behind another's exchange) costs the longest of their ends rather than the
+  // sum: each one's stop then only waits for its thread.
+  static void QuitAll();
+
   // --- On the job's thread ----------------------------------------------------------------
   // True while the job should go on. False when it must end: it is then over, in the same step.
   bool keepGoing();
@@ -49,19 +58,26 @@ class PoolWorker {
   void finish(void (*lastStep)() = nullptr);
   bool quitting() const { return quitting_; }
   bool stopping() const { return stopRequest_ != 0 || quitting_; }
-  // Waits `seconds` with event processing, in slices of `slice` seconds. Returns false, early,
-  // once the job is quitting or `cut` (when given) holds; both are looked at before each slice
-  // and at the end.
+  // Waits `seconds` on the view's clock, in slices of `slice` seconds. Returns false, early, once
+  // the job is quitting (at once: quitting wakes it) or `cut` (when given) holds, which is looked
+  // at before each slice and at the end.
   bool pause(double seconds, double slice, bool (*cut)() = nullptr) const;
 
   // --- Anywhere ---------------------------------------------------------------------------
   bool live() const;
 
  private:
+  void enroll(bool in);
+  void quit();
+  void nap(double seconds) const;
+
   ThreadFunctionPtr job_;
   std::atomic<int>& stopRequest_;
   int& threadId_;
   std::atomic<bool> quitting_{false};
   mutable std::mutex lifeMutex_;
   bool live_ = false;  // under lifeMutex_
+  // A pause waits here; quit raises quitting under napMutex_ and wakes it.
+  mutable std::mutex napMutex_;
+  mutable std::condition_variable napWake_;
 };

@@ -47,12 +47,12 @@ void HeadlessView::SetNow(double now) {
 }
 
 void HeadlessView::SleepOnWorker(double seconds) {
-  double scale;
-  {
-    std::lock_guard g(mutex_);
-    scale = workerScale_;
-  }
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds * scale));
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(WorkerSeconds(seconds)));
+}
+
+double HeadlessView::WorkerSeconds(double seconds) {
+  std::lock_guard g(mutex_);
+  return seconds * workerScale_;
 }
 
 PopupAnswer HeadlessView::ShowPopup(const PopupRequest& request) {

@@ -41,6 +41,7 @@ class HeadlessView : public ui::View {
   void WaitForEvents(double seconds, ui::WaitKind kind) override;
   double Now() override;
   void SleepOnWorker(double seconds) override;
+  double WorkerSeconds(double seconds) override;
   ui::PopupAnswer ShowPopup(const ui::PopupRequest& request) override;
   bool PopupsFromAnyThread() const override { return true; }
   void SetWaitCursor(bool on) override;

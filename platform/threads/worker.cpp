@@ -1,8 +1,44 @@
 #include "platform/worker.h"
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
+#include "platform/ui/view.h"
 #include "platform/userint.h"
+
+namespace {
+
+// Every worker of the program, for QuitAll. The workers are the program's globals; the list
+// outlives them.
+std::mutex workersMutex;
+std::vector<PoolWorker*>& workers() {
+  static auto* all = new std::vector<PoolWorker*>;
+  return *all;
+}
+
+}  // namespace
+
+void PoolWorker::enroll(bool in) {
+  std::lock_guard lock(workersMutex);
+  auto& all = workers();
+  if (in) all.push_back(this);
+  else all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void PoolWorker::QuitAll() {
+  std::lock_guard lock(workersMutex);
+  for (PoolWorker* w : workers())
+    if (w->threadId_ != 0) w->quit();
+}
+
+void PoolWorker::quit() {
+  {
+    std::lock_guard lock(napMutex_);
+    quitting_ = true;
+  }
+  napWake_.notify_all();
+}
 
 PoolWorker::Start PoolWorker::start(void (*whileLive)()) {
   {
@@ -18,6 +54,7 @@ PoolWorker::Start PoolWorker::start(void (*whileLive)()) {
   // The previous run has left its loop; collect its thread before the next one starts.
   if (threadId_ != 0) CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, threadId_, 0);
   threadId_ = 0;
+  quitting_ = false;
   if (CmtScheduleThreadPoolFunction(DEFAULT_THREAD_POOL_HANDLE, job_, nullptr, &threadId_) == 0) return Start::Scheduled;
   threadId_ = 0;
   finish();
@@ -28,7 +65,7 @@ bool PoolWorker::stop() {
   stopRequest_ = 1;
   if (CmtIsPoolThread()) return live();
   if (threadId_ == 0) return false;
-  quitting_ = true;
+  quit();
   CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, threadId_, 0);
   threadId_ = 0;
   quitting_ = false;
@@ -52,9 +89,20 @@ bool PoolWorker::pause(double seconds, double slice, bool (*cut)()) const {
   const auto ends = [&] { return quitting_ || (cut && cut()); };
   for (double left = seconds; left > 0; left -= slice) {
     if (ends()) return false;
-    DelayWithEventProcessing(std::min(left, slice));
+    nap(std::min(left, slice));
   }
   return !ends();
+}
+
+// The job's own wait, which quitting ends at once, instead of a sleep that would run its course.
+void PoolWorker::nap(double seconds) const {
+  if (!CmtIsPoolThread()) {
+    DelayWithEventProcessing(seconds);
+    return;
+  }
+  const auto real = std::chrono::duration<double>(tvx::ui::CurrentView()->WorkerSeconds(seconds));
+  std::unique_lock lock(napMutex_);
+  napWake_.wait_for(lock, real, [&] { return quitting_.load(); });
 }
 
 bool PoolWorker::live() const {

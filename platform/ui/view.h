@@ -13,6 +13,8 @@
 //                    from inside this call. Before waiting, draw what TakeChanges() reports.
 //   Now              from any thread: the clock of timers and waits, in seconds.
 //   SleepOnWorker    on a worker thread: a wait without event processing.
+//   WorkerSeconds    from any thread: the real seconds a worker's wait of `seconds` lasts (a
+//                    worker that waits on its own, to be woken early, waits this long).
 //   DrawNow          on the main thread: draw and paint every change now, running no callback.
 //   ShowPopup        on the main thread (unless PopupsFromAnyThread()): a modal question whose
 //                    answer the call returns.
@@ -70,6 +72,7 @@ class View {
   virtual void WaitForEvents(double seconds, WaitKind kind) = 0;
   virtual double Now() = 0;
   virtual void SleepOnWorker(double seconds) = 0;
+  virtual double WorkerSeconds(double seconds) { return seconds; }
   virtual PopupAnswer ShowPopup(const PopupRequest& request) = 0;
   virtual bool PopupsFromAnyThread() const { return false; }
   virtual void SetWaitCursor(bool on) {}

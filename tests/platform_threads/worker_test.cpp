@@ -22,6 +22,7 @@ std::atomic<int> passes{0};
 std::atomic<int> running{0};
 std::atomic<int> peak{0};
 std::atomic<double> pauseSeconds{0.01};
+std::atomic<double> pauseSlice{0.05};
 std::atomic<int> pausesCut{0};
 
 // A poller: a pass, then a pause, until it is told to end.
@@ -31,7 +32,7 @@ int job(void*) {
   }
   while (worker.keepGoing()) {
     ++passes;
-    if (!worker.pause(pauseSeconds, 0.05)) ++pausesCut;
+    if (!worker.pause(pauseSeconds, pauseSlice)) ++pausesCut;
   }
   --running;
   return 0;
@@ -57,6 +58,7 @@ class Worker : public ::testing::Test {
     peak = 0;
     pausesCut = 0;
     pauseSeconds = 0.01;
+    pauseSlice = 0.05;
   }
   void TearDown() override {
     worker.stop();
@@ -100,6 +102,21 @@ TEST_F(Worker, StopEndsALongPauseAtOnceAndCollectsTheThread) {
   EXPECT_EQ(CmtReleaseThreadPoolFunctionID(DEFAULT_THREAD_POOL_HANDLE, id), CMT_ERR_INVALID_FUNCTION_ID)
       << "the thread was collected";
   EXPECT_FALSE(worker.stop()) << "nothing left to stop";
+}
+
+// Quitting wakes the pause: the stop does not wait for the slice to run out, however long it is
+// (the program's close waits for every job's stop).
+TEST_F(Worker, StopWakesAPauseWithoutWaitingOutItsSlice) {
+  view->SetWorkerTimeScale(1);
+  pauseSeconds = 60;
+  pauseSlice = 60;
+  ASSERT_EQ(worker.start(), PoolWorker::Start::Scheduled);
+  ASSERT_TRUE(waitFor([] { return passes == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(worker.stop());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(pausesCut.load(), 1);
+  EXPECT_FALSE(worker.live());
 }
 
 // A job that ended by itself leaves its thread to the next start, which collects it.
