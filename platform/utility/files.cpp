@@ -165,6 +165,22 @@ int OpenNamed(const std::string& target, std::string* temp)
     return -1;
 }
 
+// True when the regular file `target` (whose status is `st`) holds exactly `data`. Writing it
+// again would change nothing, and the replacement waits twice for the disk to confirm (the
+// settings are written as the program ends, which waits for it).
+bool HoldsAlready(const std::string& target, const struct stat& st, std::string_view data)
+{
+    if (st.st_size != static_cast<off_t>(data.size())) return false;
+    const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::string held;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (held.size() <= data.size() && (n = read(fd, buffer, sizeof buffer)) > 0) held.append(buffer, size_t(n));
+    close(fd);
+    return n >= 0 && held == data;
+}
+
 }  // namespace
 
 const char* FileReplaceErrorText(int step, int error)
@@ -187,6 +203,7 @@ int ReplaceFileContents(const char* path, std::string_view data)
         return FILE_REPLACE_NOT_A_FILE;
     }
     RemoveStaleTemporaries(target);
+    if (exists && HoldsAlready(target, existing, data)) return 0;
     // The new content goes first into an unnamed file, which gets a name only once it is complete
     // and on disk, just before the rename: a writer killed while it writes (the long part) leaves
     // no file at all. Where the file system cannot do that, a named temporary is used, and one

@@ -111,6 +111,24 @@ TEST_F(IniTest, UnchangedFileIsWrittenBackByteForByte)
     }
 }
 
+// Writing what the file already holds leaves it as it is (the same file, not a copy put in its
+// place): the program writes its settings as it ends, and the replacement would wait for the disk.
+TEST_F(IniTest, WritingWhatTheFileHoldsLeavesItAsItIs)
+{
+    load(settingsFile);
+    const std::string file = path("in.ini");
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    ASSERT_EQ(Ini_WriteToFile(ini, file.c_str()), 0);
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(readFile(file), settingsFile);
+    // A change is written, as before.
+    ASSERT_EQ(Ini_PutInt(ini, "ComPort", "ComNum", 4), 0);
+    ASSERT_EQ(Ini_WriteToFile(ini, file.c_str()), 0);
+    EXPECT_NE(readFile(file).find("ComNum = 4"), std::string::npos);
+}
+
 // A value that ends in a lone CR at the end of the file keeps it once a line comes after it.
 TEST_F(IniTest, AValueEndingInALoneCrSurvivesALineAddedAfterIt)
 {
