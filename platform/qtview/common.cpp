@@ -169,11 +169,13 @@ void ControlView::place(const Control& c, QWidget* canvas) {
   placeLabel(canvas);
 }
 
-// The first control body (not a label, not a decoration under others) that `r` would cover.
+// The first control body (not a label, not a decoration under others) that `r` would cover. A
+// child panel's frame on the canvas is no control: it comes and goes over the layout, and a label
+// that dodged it would stay where it slid.
 QWidget* coveredBody(QWidget* canvas, const QWidget* self, const QRect& r) {
   for (QObject* o : canvas->children()) {
     auto* w = qobject_cast<QWidget*>(o);
-    if (!w || w == self || w->isHidden() || w->property(kLabelProperty).toBool() ||
+    if (!w || w == self || w->isHidden() || !w->property(kControlProperty).isValid() ||
         w->property(kUnderProperty).toBool())
       continue;
     if (w->geometry().intersects(r)) return w;

@@ -1276,6 +1276,27 @@ TEST_F(QtViewTest, ChildPanelsStayInsideTheirParentsChildAreaAndScrollWhenLarger
   EXPECT_TRUE(area().contains(smallFrame->geometry()));
 }
 
+// A child panel over the parent is not part of the parent's layout: a label placed again while
+// one covers it stays beside its control instead of sliding off past the child's frame.
+TEST_F(QtViewTest, ALabelPlacedAgainUnderAChildPanelStaysBesideItsControl) {
+  QWidget* label = tvx::qtview::LabelOf(panel_, 3);
+  ASSERT_NE(label, nullptr);
+  const QRect before = label->geometry();
+  const int child = LoadPanel(panel_, "test.uir", 3);
+  ASSERT_GT(child, 0);
+  DisplayPanel(child);
+  tvx::qtview::DrawNow();
+  ASSERT_TRUE(tvx::qtview::WindowOf(child)->geometry().intersects(before)) << "the child covers the label";
+
+  for (const char* text : {"Name", "Nom"}) {
+    SetCtrlAttribute(panel_, 3, ATTR_LABEL_TEXT, text);
+    SetCtrlAttribute(panel_, 3, ATTR_LEFT, 200);
+    tvx::qtview::DrawNow();
+    EXPECT_EQ(label->geometry().right(), before.right()) << text;
+    EXPECT_EQ(label->geometry().top(), before.top()) << text;
+  }
+}
+
 // Keys in a child panel: Escape is its close box; Enter in a numeric field commits what was
 // typed and then presses the panel's Enter command; Tab goes round its own controls.
 class Keys : public QtViewTest {
