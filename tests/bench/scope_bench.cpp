@@ -31,6 +31,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Torvexa.h"
@@ -119,8 +120,13 @@ int PlotHandle() {
 // One pass of the scope as the program runs it: the start toggle's commit runs it on a pool
 // thread while this, the main thread, processes events and draws. Returns when the run has ended,
 // true when it plotted a new capture; `seen` gets the time this thread first saw the new traces
-// in the model (it looks every half millisecond), `drawn` the time they were drawn.
-bool SamplingPass(Clock::time_point* seen = nullptr, Clock::time_point* drawn = nullptr) {
+// in the model, `drawn` the time they were drawn. The main thread looks for the new traces every
+// `lookEvery` seconds: often to time the drawing; seldom when only the read is timed, as the
+// program's own event loop sleeps until an event comes, so that the bench's looking does not
+// take the machine from the sampling thread.
+constexpr double kLookToTimeDrawing = 0.0005;
+constexpr double kLookAsTheProgramIdles = 0.05;
+bool SamplingPass(double lookEvery, Clock::time_point* seen = nullptr, Clock::time_point* drawn = nullptr) {
   SetCtrlVal(ScopePanel, SCOPE_START, 1);
   SetCtrlVal(ScopePanel, SCOPE_CONTINUOUS, 0);
   const int before = PlotHandle();
@@ -135,18 +141,23 @@ bool SamplingPass(Clock::time_point* seen = nullptr, Clock::time_point* drawn = 
   };
   while (Scope_SamplingRuns()) {
     look();
-    DelayWithEventProcessing(0.0005);
+    DelayWithEventProcessing(lookEvery);
   }
   look();
   return plotted;
 }
 
-// The reads of the recorder's sample area in the drive's log.
+// The reads of the recorder's sample area in the drive's log. A master may have the last reply
+// before the drive has logged the time it wrote it: the log is taken once that time is in.
 std::vector<drivesim::LoggedRequest> SampleReads(const drivesim::DriveSim& sim) {
-  std::vector<drivesim::LoggedRequest> out;
-  for (const drivesim::LoggedRequest& r : sim.requestLog())
-    if (r.function == 0x03 && r.first >= REG_SCOPE_DATA) out.push_back(r);
-  return out;
+  const auto giveUp = Clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    std::vector<drivesim::LoggedRequest> out;
+    for (const drivesim::LoggedRequest& r : sim.requestLog())
+      if (r.function == 0x03 && r.first >= REG_SCOPE_DATA) out.push_back(r);
+    if (out.empty() || out.back().replied != Clock::time_point{} || Clock::now() > giveUp) return out;
+    std::this_thread::yield();
+  }
 }
 
 int Draw(int argc, char** argv, int runs) {
@@ -162,7 +173,7 @@ int Draw(int argc, char** argv, int runs) {
   for (int run = 0; run < runs; ++run) {
     sim.clearRequestLog();
     Clock::time_point returned, painted;
-    if (!SamplingPass(&returned, &painted)) {
+    if (!SamplingPass(kLookToTimeDrawing, &returned, &painted)) {
       std::fprintf(stderr, "a sampling pass failed\n");
       return 1;
     }
@@ -340,7 +351,7 @@ int Read(int argc, char** argv, int runs) {
         ComConnected = 1;
         sim.clearRequestLog();
         for (int k = 0; k < l.blocks * 100; ++k) MBReg[l.first + k] = 0;
-        const bool passed = SamplingPass() && SampleReads(sim).size() == size_t(l.blocks) &&
+        const bool passed = SamplingPass(kLookAsTheProgramIdles) && SampleReads(sim).size() == size_t(l.blocks) &&
                             ImageHoldsDriveValues(sim, l.first, l.blocks * 100);
         Unlink();
         if (!passed) {
