@@ -8,12 +8,15 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -137,6 +140,53 @@ class Bridge : public QObject {
 std::atomic<bool> processEnding{false};
 void noteProcessEnding() { processEnding = true; }
 
+// An icon of the style's that reads its picture when it is first drawn or measured.
+class IconReadWhenDrawn : public QIconEngine {
+ public:
+  IconReadWhenDrawn(const QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return icon().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return icon().isNull(); }
+  QIconEngine* clone() const override { return new IconReadWhenDrawn(*this); }
+
+ private:
+  QIcon& icon() {
+    if (!read_) icon_ = style_->standardIcon(which_);
+    read_ = true;
+    return icon_;
+  }
+  const QStyle* style_;
+  QStyle::StandardPixmap which_;
+  bool read_ = false;
+  QIcon icon_;
+};
+
+// The platform's own style, but for the icon of a menu bar's overflow button, which every menu
+// bar asks for when it is made: reading that picture makes Qt try every image format it has a
+// plugin for, which loads them all, a few milliseconds of the start-up for a button that shows
+// only when the menus do not fit. The icon is read when the button is drawn.
+class Style : public QProxyStyle {
+ public:
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+      return QIcon(new IconReadWhenDrawn(baseStyle(), which));
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
 }  // namespace
 
 QtView* Current() { return current; }
@@ -208,6 +258,7 @@ bool QtView::Start(int argc, char** argv) {
     appArgc = int(appArgs.size());
     new QApplication(appArgc, appArgv.data());
     std::atexit(noteProcessEnding);
+    QApplication::setStyle(new Style);
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     std::fprintf(stderr, "Cannot open a window: the Qt application is not a widget application.\n");

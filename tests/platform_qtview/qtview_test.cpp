@@ -23,11 +23,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -1058,6 +1060,32 @@ TEST_F(QtViewTest, MenuItemsCallBackAndShowTheirMarks) {
   tvx::qtview::DrawNow();
   EXPECT_FALSE(english->isChecked());
   EXPECT_FALSE(open->isEnabled());
+}
+
+// Whether an image format plugin has been loaded into this process (each test runs in its own).
+bool imageFormatPluginLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/imageformats/") != std::string::npos) return true;
+  return false;
+}
+
+// A menu bar's overflow button has the style's icon, but its picture is read only when asked
+// for: reading it makes Qt load every image format plugin, which a start-up need not wait for.
+TEST_F(QtViewTest, AMenuBarReadsItsOverflowIconOnlyWhenItIsDrawn) {
+  auto* menuBar = tvx::qtview::WindowOf(panel_)->findChild<QMenuBar*>();
+  ASSERT_NE(menuBar, nullptr);
+  QApplication::processEvents();
+  EXPECT_FALSE(imageFormatPluginLoaded()) << "a shown menu bar loaded the image format plugins";
+
+  auto* overflow = menuBar->findChild<QToolButton*>();
+  ASSERT_NE(overflow, nullptr);
+  std::unique_ptr<QStyle> platformStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  const QImage expected =
+      platformStyle->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16).toImage();
+  const QImage drawn = overflow->icon().pixmap(16).toImage();
+  ASSERT_FALSE(expected.isNull());
+  EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(QtViewTest, ClosingAndResizingTheWindowReachThePanelCallback) {
