@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -125,11 +126,19 @@ struct Ahead {
 // time-out, RS232_ERR_NOT_OPEN when the port was closed meanwhile. The time the user interface
 // spends drawing at the start of a wait is added to the deadline: it is not the device's time.
 int waitFor(const Port& p, short events, Clock::time_point& deadline, const Ahead& ahead = {}) {
+  // The line time ahead holds from the moment it is first sure; each later look in the same wait
+  // (after the bytes gathered, or a draw) has that much less ahead of it.
+  auto sureSince = Clock::time_point::max();
   for (;;) {
     if (p.closed) return RS232_ERR_NOT_OPEN;
     auto now = Clock::now();
     const bool sure = now >= ahead.sure;
-    if (tvx::platform::DeviceWaitStarts(sure ? ahead.lineSeconds : 0)) {
+    double secondsAhead = 0;
+    if (sure) {
+      sureSince = std::min(sureSince, now);
+      secondsAhead = std::max(0.0, ahead.lineSeconds - std::chrono::duration<double>(now - sureSince).count());
+    }
+    if (tvx::platform::DeviceWaitStarts(secondsAhead)) {
       const auto drawn = Clock::now();
       deadline += drawn - now;
       now = drawn;

@@ -4,8 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -159,8 +161,9 @@ TEST_F(SerialOnPty, AWaitTellsTheTimeAheadOnlyOnceTheDeviceSurelyHasTheRequest) 
   sim.inject({FaultKind::SplitReply, 1, 100});
   ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
   EXPECT_EQ(ComRd(kPort, reply, 7), 7);
-  ASSERT_FALSE(aheadTold.empty());
-  EXPECT_DOUBLE_EQ(aheadTold.back(), 4 * byteSeconds);
+  // (A loaded machine may see the drive silent a while first, and hear the whole reply ahead.)
+  const auto restAhead = [&](double s) { return std::abs(s - 4 * byteSeconds) < 1e-12; };
+  EXPECT_NE(std::find_if(aheadTold.begin(), aheadTold.end(), restAhead), aheadTold.end());
   tvx::platform::ClearDeviceWaitHooks();
 }
 
@@ -182,6 +185,48 @@ TEST(SerialPaced, AReplyUnderWayIsReadWithAFewWakeUpsNotOneAByte) {
   CloseCom(kPort);
   EXPECT_EQ(got, 205);
   EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20) << "the read woke for every few bytes";
+}
+
+// When each wait told the user interface how long it had ahead for certain, and what it told.
+struct Told {
+  std::chrono::steady_clock::time_point at;
+  double secondsAhead;
+};
+std::vector<Told> toldAt;
+
+TEST(SerialPaced, TheTimeAheadToldNeverReachesPastTheReply) {
+  // A reply of 205 bytes at the line's pace: 53 ms. Its first bytes tell the rest ahead; after
+  // the rest gathered, only its last byte is still to come. A wait that told the whole rest again
+  // then would have the user interface draw past the reply's end, into the next request's time.
+  drivesim::Options options;
+  options.pace = true;
+  DriveSim paced(options);
+  ASSERT_NO_FATAL_FAILURE(OpenDrivePort(paced, kPort, 2.0));
+  tvx::platform::SetDeviceWaitHooks(
+      std::this_thread::get_id(),
+      [](double secondsAhead) {
+        toldAt.push_back({std::chrono::steady_clock::now(), secondsAhead});
+        return false;
+      },
+      [] {});
+  const unsigned char readHundred[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x64, 0x44, 0x21};
+  ASSERT_EQ(ComWrt(kPort, readHundred, 8), 8);
+  toldAt.clear();
+  unsigned char reply[205] = {};
+  const int got = ComRd(kPort, reply, 205);
+  const auto end = std::chrono::steady_clock::now();
+  tvx::platform::ClearDeviceWaitHooks();
+  CloseCom(kPort);
+  ASSERT_EQ(got, 205);
+  std::vector<Told> sure;
+  for (const Told& t : toldAt)
+    if (t.secondsAhead > 0) sure.push_back(t);
+  ASSERT_FALSE(sure.empty()) << "the read told no time ahead once its reply was under way";
+  // The drive catches up in a burst when it falls behind its pace, so the read may end somewhat
+  // before the line time told; never by most of the reply's time.
+  for (size_t k = 0; k < sure.size(); ++k)
+    EXPECT_LT(std::chrono::duration<double>(sure[k].at - end).count() + sure[k].secondsAhead, 0.020)
+        << "look " << k << " told " << sure[k].secondsAhead * 1e3 << " ms ahead";
 }
 
 TEST_F(SerialOnPty, DeviceOpenOnOnePortIsInUseForAnother) {
