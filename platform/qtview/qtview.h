@@ -5,8 +5,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QRectF>
+#include <QTextLayout>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,6 +66,7 @@ class TextBoxWidget : public QAbstractScrollArea {
   std::vector<QString> linesAt(std::size_t firstRow, std::size_t count) const;
   Spot spotAt(const QPoint& at) const;
   std::pair<Spot, Spot> ordered() const;
+  const QTextLayout& shaped(std::size_t age, const QString& text);
 
   int panel_, control_;
   std::size_t rows_ = 0;
@@ -70,6 +75,9 @@ class TextBoxWidget : public QAbstractScrollArea {
   unsigned long long drawnRewrites_ = 0, drawnOnTop_ = 0;
   Spot anchor_, cursor_;
   bool dragging_ = false;
+  // The lines last painted, shaped, by age: a line keeps its shaping while it stays in view.
+  std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> shaped_, shapedBefore_;
+  QFont shapedFont_;
 };
 
 // The window of a top-level or child panel, or the page widget of a tab page; nullptr when the

@@ -171,8 +171,33 @@ void TextBoxWidget::copy() const {
   if (hasSelection()) QApplication::clipboard()->setText(selectedText());
 }
 
+// Shaping a line (finding its glyphs and their places) costs far more than drawing it, and the
+// console is painted again for every few lines that arrive on top while the lines below only move
+// down: a line keeps its shaping from one paint to the next while it stays in view.
+const QTextLayout& TextBoxWidget::shaped(std::size_t age, const QString& text) {
+  auto kept = shapedBefore_.find(age);
+  if (kept != shapedBefore_.end() && kept->second->text() == text) {
+    return *(shaped_[age] = std::move(kept->second));
+  }
+  auto layout = std::make_unique<QTextLayout>(text, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  layout->createLine().setLineWidth(0);
+  layout->endLayout();
+  return *(shaped_[age] = std::move(layout));
+}
+
 void TextBoxWidget::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
+  if (shapedFont_ != font()) {
+    shaped_.clear();
+    shapedFont_ = font();
+  }
+  shapedBefore_.clear();
+  shapedBefore_.swap(shaped_);
   const qreal lh = lineHeight();
   const QFontMetricsF metrics(font());
   const std::size_t first = std::size_t(topRow());
@@ -188,7 +213,11 @@ void TextBoxWidget::paintEvent(QPaintEvent*) {
     const QString& text = lines[k];
     const qreal top = kMargin + qreal(k) * lh;
     const qreal baseline = top + metrics.ascent();
-    painter.drawText(QPointF(left, baseline), text);
+    // The line's own ascent may exceed the font's where a fallback font draws some of it; its
+    // baseline stays where the font's puts it.
+    const QTextLayout& layout = shaped(age, text);
+    const QPointF at(left, baseline - layout.lineAt(0).ascent());
+    layout.draw(&painter, at);
     if (!selection || age > from.age || age < to.age) continue;
     // The selected part of the line, drawn over in the selection's colours.
     const qsizetype start = age == from.age ? from.column : 0;
@@ -202,7 +231,7 @@ void TextBoxWidget::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipRect(band);
     painter.setPen(palette().color(group, QPalette::HighlightedText));
-    painter.drawText(QPointF(left, baseline), text);
+    layout.draw(&painter, at);
     painter.restore();
   }
 }

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -264,6 +265,11 @@ bool QtView::Start(int argc, char** argv) {
     std::fprintf(stderr, "Cannot open a window: the Qt application is not a widget application.\n");
     return false;
   }
+  // Qt's raster drawing hands each fill taller than about a hundred rows to the shared thread
+  // pool in slices, a thread a slice. The console, the table and the graph are filled many times
+  // a second while the monitor polls beside a running scope, and waking a thread for each slice
+  // costs more processor time than the slice's drawing: one pooled thread takes them all.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   // The program ends when its main panel's callback says so, not when a window closes.
   QApplication::setQuitOnLastWindowClosed(false);
   // Latin texts in the sans font, Chinese ones from the CJK font the setup installs.

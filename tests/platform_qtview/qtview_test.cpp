@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -358,6 +359,31 @@ TEST_F(QtViewTest, ConsoleTextIsSelectedAndCopiedAsAPersonDoes) {
   ResetTextBox(panel_, 6, "");
   tvx::qtview::DrawNow();
   EXPECT_FALSE(box->hasSelection());
+}
+
+// The threads of the process that Qt's shared pool runs.
+int pooledThreads() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name.rfind("Thread (pooled)", 0) == 0) ++n;
+  }
+  return n;
+}
+
+TEST_F(QtViewTest, PaintingALargeConsoleWakesNoMoreThanOneHelperThread) {
+  // Each fill of the viewport's background would go to a thread a slice; waking them costs more
+  // than the fill. On one core the pool has a single thread anyway.
+  if (QThread::idealThreadCount() < 2) GTEST_SKIP() << "one processor";
+  auto* box = textBox(panel_, 6);
+  ASSERT_NE(box, nullptr);
+  for (int k = 0; k < 100; ++k) InsertTextBoxLine(panel_, 6, 0, "(10:00:01.000) RX:01 03 02 00 2A");
+  tvx::qtview::DrawNow();
+  box->resize(1200, 900);
+  box->show();
+  for (int k = 0; k < 20; ++k) box->viewport()->repaint();
+  EXPECT_LE(pooledThreads(), 1);
 }
 
 TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
