@@ -24,6 +24,8 @@ A session of M minutes (--session-minutes) keeps the program in its state that l
 close ("lost" loses the drive at the end of it).
 
 close: the time from Alt+F4 sent to the process gone, per state; median and maximum over runs.
+       With TORVEXA_CLOSE_PROBE set in the environment, each close also shows when the program
+       passed each step of its end, in ms from the key.
 cpu:   the program's processor time over S seconds in each state, in percent of one core, per
        thread (from /proc/PID/task/*/schedstat).
 """
@@ -114,8 +116,10 @@ class Program:
         env = dict(os.environ, TORVEXA_PORTS=drive.link, TORVEXA_PORTS_STATE=os.path.join(directory, "ports"))
         self.drive = drive
         self.directory = directory
+        # With TORVEXA_CLOSE_PROBE set the program writes when its close passes each step.
+        self.probe = os.path.join(directory, "close-probe") if "TORVEXA_CLOSE_PROBE" in os.environ else None
         self.proc = subprocess.Popen([os.path.abspath(program)], cwd=directory, env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+                                     stderr=open(self.probe, "w") if self.probe else subprocess.DEVNULL)
         self.window = self._mainWindow()
         geometry = xdo("getwindowgeometry", self.window)
         self.origin = tuple(map(int, re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups()))
@@ -226,7 +230,12 @@ class Program:
             self.proc.kill()
             self.proc.wait()
             raise SystemExit("the program did not end within 30 s of the close")
-        return time.monotonic() - start
+        gone = time.monotonic()
+        if self.probe:
+            steps = [line.split(": ", 1)[1].rsplit(" ", 1) for line in open(self.probe) if line.startswith("Torvexa: close ")]
+            print("    close " + ", ".join(f"{what} {(float(at) - start) * 1000:.0f}" for what, at in steps) +
+                  f", gone {(gone - start) * 1000:.0f} ms", flush=True)
+        return gone - start
 
     def threadCpu(self):
         """{thread id: (name, seconds on a processor)}"""
