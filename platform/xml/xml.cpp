@@ -1,12 +1,16 @@
-// XML documents over pugixml. The file's bytes are kept beside the parsed tree so that an
-// element's line can be told when the caller reports a fault in it.
+// XML documents over pugixml. The file is parsed in place, in the buffer it was read into, and
+// each element's text is held in the element itself: a dictionary of a hundred thousand objects
+// then costs one copy of the file and half the nodes. The parse writes into that buffer, so the
+// places of its line ends are noted before it, for the line of a fault the caller reports.
 #include "platform/xml.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <pugixml.hpp>
 
@@ -15,6 +19,7 @@
 
 struct CVIXMLDocumentRec {
   std::string bytes;
+  std::vector<uint32_t> lineEnds;   // the offsets of the file's line feeds, before the parse
   pugi::xml_document document;
 };
 
@@ -27,6 +32,21 @@ constexpr std::size_t kMaxFileBytes = 64 << 20;
 int lineAt(const std::string& bytes, std::ptrdiff_t offset) {
   if (offset < 0 || offset > static_cast<std::ptrdiff_t>(bytes.size())) return 0;
   return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
+}
+
+// A file is far below 4 GiB (see kMaxFileBytes), so an offset fits 32 bits.
+std::vector<uint32_t> lineEndsOf(const std::string& bytes) {
+  std::vector<uint32_t> ends;
+  for (const char* at = bytes.data(); (at = static_cast<const char*>(std::memchr(at, '\n', bytes.data() + bytes.size() - at)));
+       ++at)
+    ends.push_back(static_cast<uint32_t>(at - bytes.data()));
+  return ends;
+}
+
+int lineAt(const CVIXMLDocumentRec& doc, std::ptrdiff_t offset) {
+  if (offset < 0 || offset > static_cast<std::ptrdiff_t>(doc.bytes.size())) return 0;
+  const auto before = std::lower_bound(doc.lineEnds.begin(), doc.lineEnds.end(), static_cast<uint32_t>(offset));
+  return 1 + static_cast<int>(before - doc.lineEnds.begin());
 }
 
 // Calls visit(node) for every node below `top` in document order. Without recursion, so a deeply
@@ -74,7 +94,7 @@ std::string declaredEncoding(const std::string& bytes) {
 // other file is UTF-8 when it is valid UTF-8, else GBK; a declared GBK file is GBK unless only
 // UTF-8 reads it (it was saved again as UTF-8). A file that is neither is refused, with the line
 // of the first byte that is not.
-enum class Text { AsItIs, Utf8, Refused };
+enum class Text { AsItIs, Utf8, ValidUtf8, Refused };   // ValidUtf8: every byte checked
 Text decodeToUtf8(std::string* bytes, std::string* where) {
   const std::string& b = *bytes;
   if (startsWith(b, "\xFE\xFF") || startsWith(b, "\xFF\xFE") || b.find('\0') < 4) return Text::AsItIs;
@@ -86,7 +106,7 @@ Text decodeToUtf8(std::string* bytes, std::string* where) {
     *bytes = std::move(text);
     return Text::Utf8;
   }
-  if (IsValidUtf8(b)) return Text::AsItIs;
+  if (IsValidUtf8(b)) return Text::ValidUtf8;
   size_t failedAt = 0;
   if (GbkToUtf8(b, &text, &failedAt) == 0) {
     *bytes = std::move(text);
@@ -96,19 +116,32 @@ Text decodeToUtf8(std::string* bytes, std::string* where) {
   return Text::Refused;
 }
 
-// The first node whose name, text or attributes are not valid UTF-8 (null when there is none):
+// Where a node's text begins, as an offset into the parsed buffer (-1 when unknown): an element
+// holds the text before its first child as its own value.
+std::ptrdiff_t textOffset(pugi::xml_node node) {
+  const std::ptrdiff_t at = node.offset_debug();
+  if (at < 0 || node.type() != pugi::node_element || !*node.value()) return at;
+  return at + (node.value() - node.name());
+}
+
+// The offset of the first text, name or attribute that is not valid UTF-8; none when all are:
 // pugixml passes bytes through as they stand and writes character references as given, so a
 // text it hands over is checked here.
-pugi::xml_node firstNodeNotUtf8(const pugi::xml_document& document) {
-  pugi::xml_node bad;
+std::optional<std::ptrdiff_t> firstTextNotUtf8(const pugi::xml_document& document) {
+  std::optional<std::ptrdiff_t> bad;
   forEachDescendant(document, [&](pugi::xml_node node) {
     if (bad) return;
-    bool ok = IsValidUtf8(node.name()) && IsValidUtf8(node.value());
+    bool ok = IsValidUtf8(node.name());
     for (pugi::xml_attribute a : node.attributes()) ok = ok && IsValidUtf8(a.name()) && IsValidUtf8(a.value());
-    if (!ok) bad = node;
+    if (!ok) bad = node.offset_debug();
+    else if (!IsValidUtf8(node.value())) bad = textOffset(node);
   });
   return bad;
 }
+
+// The parse keeps what the file says: entities and character references turned into text, line
+// ends made line feeds, CDATA kept; blanks between elements are no text.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
 
 }  // namespace
 
@@ -121,17 +154,21 @@ int CVIXMLLoadDocument(const char* fileName, CVIXMLDocument* document, std::stri
   }
   const Text text = decodeToUtf8(&doc->bytes, where);
   if (text == Text::Refused) return XML_ERR_NOT_XML;
-  pugi::xml_parse_result result = doc->document.load_buffer(doc->bytes.data(), doc->bytes.size(), pugi::parse_default,
-                                                            text == Text::Utf8 ? pugi::encoding_utf8 : pugi::encoding_auto);
+  doc->lineEnds = lineEndsOf(doc->bytes);
+  // Checked bytes stay UTF-8 through the parse unless a character reference makes text of its own.
+  const bool textsChecked = text == Text::ValidUtf8 && doc->bytes.find("&#") == std::string::npos;
+  pugi::xml_parse_result result =
+      doc->document.load_buffer_inplace(doc->bytes.data(), doc->bytes.size(), kParseOptions,
+                                        text == Text::AsItIs ? pugi::encoding_auto : pugi::encoding_utf8);
   if (!result || !doc->document.document_element()) {
     if (where) {
       *where = result ? "no root element"
-                      : "line " + std::to_string(lineAt(doc->bytes, result.offset)) + ": " + result.description();
+                      : "line " + std::to_string(lineAt(*doc, result.offset)) + ": " + result.description();
     }
     return XML_ERR_NOT_XML;
   }
-  if (pugi::xml_node bad = firstNodeNotUtf8(doc->document)) {
-    if (where) *where = "line " + std::to_string(lineAt(doc->bytes, bad.offset_debug())) + ": text that is not UTF-8";
+  if (const std::optional<std::ptrdiff_t> bad = textsChecked ? std::nullopt : firstTextNotUtf8(doc->document)) {
+    if (where) *where = "line " + std::to_string(lineAt(*doc, *bad)) + ": text that is not UTF-8";
     return XML_ERR_NOT_XML;
   }
   *document = doc.release();
@@ -161,9 +198,13 @@ int CVIXMLGetChildElementByTag(CVIXMLElement element, const char* tag, CVIXMLEle
 }
 
 int CVIXMLGetElementValue(CVIXMLElement element, std::string* value) {
-  value->clear();
-  forEachDescendant(pugi::xml_node(element), [&](pugi::xml_node node) {
-    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) value->append(node.value());
+  // An element's own value is its text before its first child; texts and the values of the
+  // elements below follow in the file's order.
+  const pugi::xml_node top(element);
+  value->assign(top.value());
+  forEachDescendant(top, [&](pugi::xml_node node) {
+    const pugi::xml_node_type type = node.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element) value->append(node.value());
   });
   return 0;
 }
@@ -176,5 +217,5 @@ int CVIXMLGetAttributeByName(CVIXMLElement element, const char* name, std::strin
 }
 
 int CVIXMLGetElementLine(CVIXMLDocument document, CVIXMLElement element) {
-  return lineAt(document->bytes, pugi::xml_node(element).offset_debug());
+  return lineAt(*document, pugi::xml_node(element).offset_debug());
 }

@@ -321,6 +321,19 @@ TEST_F(DictionaryFile, BrokenFilesAreReported) {
   }
 }
 
+// A name written in pieces reads as one text, and a record's line is the line it is written on
+// however the lines before it end (in a tag, inside an attribute, CR LF).
+TEST_F(DictionaryFile, TextsInPiecesAndLinesAsWritten) {
+  write("<D>\r\n<Device Driver_ID=\"12\"\r\n  note=\"two\nlines\">\r\n<Object\n>"
+        "<Index>1</Index><Name>a<![CDATA[<b>]]>&amp;c<!--x--><i>d</i>e</Name><ModbusAddr>1</ModbusAddr>"
+        "<DataType>UInt16</DataType><Flag>R</Flag></Object>\r\n" +
+        object("zz", "z", "2") + "\n</Device></D>");
+  ASSERT_EQ(parse(0x12), 0) << allLines();
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_STREQ(objects[0].Name, "a<b>&cde");
+  EXPECT_NE(allLines().find(" line 7: Object left out: Index \"zz\""), std::string::npos) << allLines();
+}
+
 // Whatever is in the dictionary's place, the reader neither blocks nor takes it for a file.
 TEST_F(DictionaryFile, WhatIsNotAFileIsReportedAndNothingBlocks) {
   fs::create_directory(path);
