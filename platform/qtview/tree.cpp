@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QEvent>
 #include <QTreeView>
+#include <span>
 
 #include "platform/qtview/internal.h"
 
@@ -45,21 +46,30 @@ class TreeItems : public QAbstractItemModel {
  public:
   TreeItems(int panel, int control) : panel_(panel), control_(control) {}
 
-  // A new shape: every item is built again.
+  // A new shape: every item is built again. Each item's children are listed in one array, the
+  // lists one after the other in item order, the top level's last: two passes over the items
+  // and no list of its own per item.
   void reshape(const std::vector<int>& parents, int columns, const QStringList& titles) {
     beginResetModel();
     columns_ = columns;
     titles_ = titles;
     count_ = parents.size();
-    children_.assign(parents.size() + 1, {});   // the last list is the top level's
-    rowInParent_.assign(parents.size(), 0);
-    for (std::size_t i = 0; i < parents.size(); ++i) {
-      const int p = parents[i];
-      std::vector<int>& siblings = children_[p >= 0 && std::size_t(p) < i ? std::size_t(p) : parents.size()];
-      rowInParent_[i] = int(siblings.size());
-      siblings.push_back(int(i));
-    }
     parents_ = parents;
+    const auto listOf = [&](std::size_t i) {
+      const int p = parents[i];
+      return p >= 0 && std::size_t(p) < i ? std::size_t(p) : count_;
+    };
+    childStart_.assign(count_ + 2, 0);
+    for (std::size_t i = 0; i < count_; ++i) ++childStart_[listOf(i) + 1];
+    for (std::size_t k = 1; k < childStart_.size(); ++k) childStart_[k] += childStart_[k - 1];
+    std::vector<int> placed(count_ + 1, 0);
+    children_.resize(count_);
+    rowInParent_.resize(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::size_t list = listOf(i);
+      rowInParent_[i] = placed[list]++;
+      children_[std::size_t(childStart_[list] + rowInParent_[i])] = int(i);
+    }
     endResetModel();
   }
   void retitle(int columns, const QStringList& titles) {
@@ -76,10 +86,10 @@ class TreeItems : public QAbstractItemModel {
     return createIndex(rowInParent_[std::size_t(item)], column, quintptr(item));
   }
   static int itemOf(const QModelIndex& index) { return index.isValid() ? int(index.internalId()) : -1; }
-  bool hasChildren(int item) const { return !children_[std::size_t(item)].empty(); }
+  bool hasChildren(int item) const { return !childrenOf(std::size_t(item)).empty(); }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
-    const std::vector<int>& list = childrenOf(parent);
+    const std::span<const int> list = childrenOf(parent);
     if (row < 0 || row >= int(list.size()) || column < 0 || column >= columns_) return {};
     return createIndex(row, column, quintptr(list[std::size_t(row)]));
   }
@@ -121,9 +131,14 @@ class TreeItems : public QAbstractItemModel {
   }
 
  private:
-  const std::vector<int>& childrenOf(const QModelIndex& parent) const {
+  std::span<const int> childrenOf(std::size_t list) const {
+    if (list >= count_ + 1 || childStart_.size() != count_ + 2) return {};
+    return std::span<const int>(children_).subspan(std::size_t(childStart_[list]),
+                                                    std::size_t(childStart_[list + 1] - childStart_[list]));
+  }
+  std::span<const int> childrenOf(const QModelIndex& parent) const {
     const int item = itemOf(parent);
-    return children_[item < 0 ? count_ : std::size_t(item)];
+    return childrenOf(item < 0 ? count_ : std::size_t(item));
   }
 
   int panel_, control_;
@@ -131,7 +146,8 @@ class TreeItems : public QAbstractItemModel {
   QStringList titles_;
   std::size_t count_ = 0;
   std::vector<int> parents_;
-  std::vector<std::vector<int>> children_{1};   // each item's, then the top level's
+  std::vector<int> children_;     // every item's children, then the top level's
+  std::vector<int> childStart_;   // where each item's list in children_ begins, and one past the end
   std::vector<int> rowInParent_;
 };
 

@@ -40,6 +40,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -764,6 +765,30 @@ TEST_F(QtViewTest, TreeDoubleClickNamesTheItemUnderIt) {
   tvx::qtview::DrawNow();
   EXPECT_TRUE(tree->isExpanded(items->index(0, 0)));
   EXPECT_EQ(items->index(1, 1).data().toString(), "R");
+}
+
+// Rows at every level, as the model nests them: a grandchild lies between two children of the
+// same item, and each row's parent leads back to the row above it.
+TEST_F(QtViewTest, TreeRowsNestAsTheModelsItemsAtEveryLevel) {
+  const int a = InsertTreeItem(panel_, 10, VAL_SIBLING, -1, VAL_LAST, "a");
+  const int a1 = InsertTreeItem(panel_, 10, VAL_CHILD, a, VAL_LAST, "a.1");
+  InsertTreeItem(panel_, 10, VAL_CHILD, a1, VAL_LAST, "a.1.x");
+  InsertTreeItem(panel_, 10, VAL_CHILD, a, VAL_LAST, "a.2");
+  InsertTreeItem(panel_, 10, VAL_SIBLING, a, VAL_NEXT, "b");
+  InsertTreeItem(panel_, 10, VAL_CHILD, a1, VAL_LAST, "a.1.y");
+  tvx::qtview::DrawNow();
+  const QAbstractItemModel* items = widget<QTreeView>(panel_, 10)->model();
+  std::function<QString(const QModelIndex&)> rows = [&](const QModelIndex& parent) {
+    QStringList shown;
+    for (int r = 0; r < items->rowCount(parent); ++r) {
+      const QModelIndex row = items->index(r, 0, parent);
+      EXPECT_EQ(items->parent(row), parent) << row.data().toString().toStdString();
+      const QString below = rows(row);
+      shown << row.data().toString() + (below.isEmpty() ? QString() : "(" + below + ")");
+    }
+    return shown.join(' ');
+  };
+  EXPECT_EQ(rows({}).toStdString(), "a(a.1(a.1.x a.1.y) a.2) b");
 }
 
 TEST_F(QtViewTest, TabPagesArePanelsAndChoosingOneReachesTheModel) {
