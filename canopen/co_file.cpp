@@ -27,6 +27,8 @@ namespace {
 // The model code the records were chosen for, and what the parse has to tell the engineer.
 int chosenModelCode = -1;
 std::vector<std::string> parseLines;
+// What the last parse found of the file, for choosing again without reading it again.
+CoFileDevices lastDevices;
 
 // A file with thousands of bad records would bury the console: the first few are named, the
 // rest counted.
@@ -221,12 +223,43 @@ std::string hex(uint32_t v) {
   return text;
 }
 
+// The device shown for `modelCode`: the first of its code, else the last; -1 when the file has
+// no Device and shows all its objects.
+int deviceFor(const std::vector<uint32_t>& codes, uint16_t modelCode) {
+  for (std::size_t k = 0; k < codes.size(); ++k)
+    if (codes[k] == modelCode) return static_cast<int>(k);
+  return static_cast<int>(codes.size()) - 1;
+}
+
+// The line that says which device is shown, in the engineer's language; the file's own faults
+// quote the file and stay as they are.
+std::string deviceLine(const CoFileDevices& file, uint16_t modelCode, std::size_t objects) {
+  const bool cn = LangIsChinese();
+  const std::string n = std::to_string(objects);
+  const std::string count = cn ? "（" + n + " 个对象）" : " (" + n + " objects)";
+  if (file.codes.empty()) return (cn ? "CANopen 对象字典：" : "CANopen dictionary: ") + std::string(CanOpenXmlFile) + count;
+  const uint32_t deviceCode = file.codes[static_cast<std::size_t>(file.chosen)];
+  if (deviceCode == modelCode)
+    return cn ? "CANopen 对象字典：驱动器型号对应的 Device " + hex(deviceCode) + count
+              : "CANopen dictionary: Device " + hex(deviceCode) + " for the drive's model code" + count;
+  if (modelCode == 0)
+    return cn ? "CANopen 对象字典：尚未读到驱动器型号，显示最后一个 Device " + hex(deviceCode) + count
+              : "CANopen dictionary: the drive's model is not known yet; shown is the last Device, " + hex(deviceCode) +
+                    count;
+  return cn ? "CANopen 对象字典：没有驱动器型号 " + hex(modelCode) + " 的 Device，显示最后一个 Device " +
+                  hex(deviceCode) + count
+            : "CANopen dictionary: no Device for the drive's model code " + hex(modelCode) +
+                  "; shown is the last Device, " + hex(deviceCode) + count;
+}
+
 }  // namespace
 
 // Reads the dictionary for `modelCode`. Fills `objects` with every complete record and `lines`
 // with what the engineer must be told, oldest first.
-int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::vector<std::string>* lines) {
+int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::vector<std::string>* lines,
+                CoFileDevices* devicesFound) {
   objects->clear();
+  if (devicesFound) *devicesFound = {};
   Parser p;
   p.file = CanOpenXmlFile;
   std::string path = dictionaryPath(), where;
@@ -239,21 +272,19 @@ int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::ve
   }
   CVIXMLElement scope = nullptr;
   CVIXMLGetRootElement(p.doc, &scope);
+  CoFileDevices file;
+  file.read = true;
 
   std::vector<CVIXMLElement> devices;
   CVIXMLFindElements(scope, "Device", &devices);
-  bool matched = false;
-  uint32_t deviceCode = 0;
   for (CVIXMLElement device : devices) {
-    scope = device;
     std::string id;
-    deviceCode = 0;
+    uint32_t deviceCode = 0;
     if (CVIXMLGetAttributeByName(device, "Driver_ID", &id) == 0 && !CoScanHex(id, &deviceCode)) deviceCode = 0;
-    if (deviceCode == modelCode) {
-      matched = true;
-      break;
-    }
+    file.codes.push_back(deviceCode);
   }
+  file.chosen = deviceFor(file.codes, modelCode);
+  if (file.chosen >= 0) scope = devices[static_cast<std::size_t>(file.chosen)];
 
   std::vector<CVIXMLElement> found;
   CVIXMLFindElements(scope, "Object", &found);
@@ -273,32 +304,16 @@ int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::ve
     lines->push_back(std::to_string(p.skipped - kNamedSkips) + " more records of " + p.file + " left out");
   if (result != 0)
     lines->push_back("CANopen dictionary " + p.file + " is incomplete: " + stop + "; the dictionary stops before it");
-  // The line every start-up shows is in the engineer's language; the file's own faults above
-  // quote the file and stay as they are.
-  const bool cn = LangIsChinese();
-  const std::string n = std::to_string(objects->size());
-  const std::string count = cn ? "（" + n + " 个对象）" : " (" + n + " objects)";
-  if (devices.empty())
-    lines->push_back((cn ? "CANopen 对象字典：" : "CANopen dictionary: ") + p.file + count);
-  else if (matched)
-    lines->push_back(cn ? "CANopen 对象字典：驱动器型号对应的 Device " + hex(deviceCode) + count
-                        : "CANopen dictionary: Device " + hex(deviceCode) + " for the drive's model code" + count);
-  else if (modelCode == 0)
-    lines->push_back(cn ? "CANopen 对象字典：尚未读到驱动器型号，显示最后一个 Device " + hex(deviceCode) + count
-                        : "CANopen dictionary: the drive's model is not known yet; shown is the last Device, " +
-                              hex(deviceCode) + count);
-  else
-    lines->push_back(cn ? "CANopen 对象字典：没有驱动器型号 " + hex(modelCode) + " 的 Device，显示最后一个 Device " +
-                              hex(deviceCode) + count
-                        : "CANopen dictionary: no Device for the drive's model code " + hex(modelCode) +
-                              "; shown is the last Device, " + hex(deviceCode) + count);
+  file.fileLines = *lines;
+  lines->push_back(deviceLine(file, modelCode, objects->size()));
+  if (devicesFound) *devicesFound = std::move(file);
   return result;
 }
 
 int CanOpen_XMLFileParse(void*) {
   const uint16_t modelCode = PABUF[REG_DRIVER_ID].value;
   std::vector<CanOpenObject> objects;
-  int result = CoParseFile(modelCode, &objects, &parseLines);
+  int result = CoParseFile(modelCode, &objects, &parseLines, &lastDevices);
   CanOpenObjects = std::move(objects);
   CanOpenObjectNum = static_cast<int>(CanOpenObjects.size());
   chosenModelCode = modelCode;
@@ -319,11 +334,17 @@ int CanOpenTreeLoad() {
 
 bool CoChooseDeviceAgain(uint16_t modelCode) {
   if (chosenModelCode == modelCode) return false;
-  std::vector<CanOpenObject> objects;
   std::vector<std::string> lines;
-  CoParseFile(modelCode, &objects, &lines);
-  CanOpenObjects = std::move(objects);
-  CanOpenObjectNum = static_cast<int>(CanOpenObjects.size());
+  if (lastDevices.read && deviceFor(lastDevices.codes, modelCode) == lastDevices.chosen) {
+    // The same device: the records stand as they are, and the file is not read again.
+    lines = lastDevices.fileLines;
+    lines.push_back(deviceLine(lastDevices, modelCode, CanOpenObjects.size()));
+  } else {
+    std::vector<CanOpenObject> objects;
+    CoParseFile(modelCode, &objects, &lines, &lastDevices);
+    CanOpenObjects = std::move(objects);
+    CanOpenObjectNum = static_cast<int>(CanOpenObjects.size());
+  }
   chosenModelCode = modelCode;
   for (const std::string& line : lines) ConsoleLine(line.c_str());
   CanOpen_ObjectShowTree();
@@ -335,5 +356,6 @@ int CanOpen_ObjectFree() {
   CanOpenObjects.shrink_to_fit();
   CanOpenObjectNum = 0;
   chosenModelCode = -1;
+  lastDevices = {};
   return 0;
 }

@@ -17,12 +17,24 @@ bool CoIs32Bit(uint16_t dataType);
 // it has.
 std::string CoAddressFault(int64_t address, uint16_t dataType);
 
+// What a parse found of the file's devices: enough to tell whether another model code would
+// show the same records.
+struct CoFileDevices {
+  bool read = false;                    // the file was read as XML
+  std::vector<uint32_t> codes;          // each Device's model code, in file order (0 when unreadable)
+  int chosen = -1;                      // the device shown; -1: no Device, the whole file
+  std::vector<std::string> fileLines;   // what the parse said of the file before naming the device
+};
+
 // Reads the dictionary file for the drive model `modelCode` into `objects`; `lines` receives
-// what the engineer is told (oldest first). 0, or -1 when the file is missing, is not XML or
-// stops at a record without a required element.
-int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::vector<std::string>* lines);
-// When the dictionary was chosen for another model code, reads it again for `modelCode`, says
-// which device is shown and rebuilds the tree; true when it did.
+// what the engineer is told (oldest first), and `devices`, when given, what was found of the
+// file's devices. 0, or -1 when the file is missing, is not XML or stops at a record without a
+// required element.
+int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::vector<std::string>* lines,
+                CoFileDevices* devices = nullptr);
+// When the dictionary was chosen for another model code, chooses again for `modelCode`, says
+// which device is shown and rebuilds the tree; true when it did. The file is read again only
+// when `modelCode` picks another device than the one shown (or the file could not be read).
 bool CoChooseDeviceAgain(uint16_t modelCode);
 
 // Records (objects and sub-items, in tree order) that the last read of all objects reached; the

@@ -2,7 +2,10 @@
 // sample dictionary, the values after a read, the double click into the write dialog, writes of
 // every data type read back, and what the engineer is told when something is wrong.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,31 @@ TEST_F(DictionaryPanel, TreeAfterReadShowsTheDrivesOwnDevice) {
     if (r.value) EXPECT_EQ(cell(item, 5), r.value);
     else EXPECT_FALSE(cell(item, 5).empty());
   }
+}
+
+// A file whose one device is the drive's: the first read keeps the records read at start-up and
+// says again what the start-up said of the file, without reading it again (here it was
+// replaced by one that is not XML at all).
+TEST_F(DictionaryPanel, TheFirstReadOfADriveWhoseDeviceIsShownDoesNotReadTheFileAgain) {
+  const std::string path = std::string(::testing::TempDir()) + "/one_device_" + std::to_string(getpid()) + ".XML";
+  auto writeFile = [&](const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+  writeFile("<D><Device Driver_ID=\"12\">"
+            "<Object><Index>zz</Index><Name>bad</Name><ModbusAddr>1</ModbusAddr><DataType>UInt16</DataType><Flag>R</Flag></Object>"
+            "<Object><Index>0x2000</Index><Name>Gain</Name><ModbusAddr>600</ModbusAddr><DataType>UInt16</DataType><Flag>RW</Flag></Object>"
+            "</Device></D>");
+  CanOpenXmlFile = path.c_str();
+  ASSERT_EQ(CanOpenTreeLoad(), 0);
+  EXPECT_TRUE(consoleHas("Object left out: Index \"zz\""));
+  writeFile("not a dictionary");
+
+  sim.setReg(600, 4321);
+  ASSERT_EQ(readAll(), 0);
+  std::remove(path.c_str());
+  EXPECT_TRUE(consoleHas("Object left out: Index \"zz\"")) << "said again after the console was cleared";
+  EXPECT_TRUE(consoleHas("CANopen dictionary: Device 0x12 for the drive's model code (1 objects)"));
+  EXPECT_FALSE(consoleHas("not an XML file"));
+  ASSERT_EQ(items(), 1);
+  EXPECT_EQ(value("0x2000:00"), "4321");
 }
 
 TEST_F(DictionaryPanel, OneRequestPerObjectWithTheWidthOfItsType) {
