@@ -256,28 +256,29 @@ int ComRd(int port, void* buffer, int count) {
   const auto answerLate = Clock::now() + kAnswerGrace;
   auto gather = Clock::time_point::min();
   int got = 0;
-  bool timedOut = false;
+  // Every read follows a wait that found bytes: a read usually comes right after its request was
+  // written, or right after it took all there was, when nothing can be there yet, and on a
+  // terminal a read that finds nothing costs a wait of its own. Bytes already there end the wait
+  // at once.
   while (got < count) {
-    ssize_t n = ::read(p->fd, bytes + got, count - got);
+    const Ahead ahead{(count - got) * p->byteSeconds, got > 0 ? Clock::time_point::min() : answerLate, gather};
+    const int ready = waitFor(*p, POLLIN, deadline, ahead);
+    if (ready < 0) return ready;
+    ssize_t n;
+    do n = ::read(p->fd, bytes + got, count - got);
+    while (n < 0 && errno == EINTR);
     if (n > 0) {
       got += static_cast<int>(n);
       // The rest of a reply under way comes at the line's pace: look again when all but its last
       // byte must have come, so that the last one still ends the wait as it arrives.
       gather = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>((count - got - 1) * p->byteSeconds));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      if (timedOut) break;
-      const Ahead ahead{(count - got) * p->byteSeconds, got > 0 ? Clock::time_point::min() : answerLate, gather};
-      int ready = waitFor(*p, POLLIN, deadline, ahead);
-      if (ready < 0) return ready;
-      // Once more for what gathered while the wait ran out, then no more.
-      if (ready == 0) timedOut = true;
-    } else {
+    } else if (n == 0 || errno != EAGAIN) {
       // End of file or an I/O error on a terminal: the device has gone.
       return RS232_ERR_IO;
     }
+    // After a time-out, the read above took what gathered while the wait ran out; no more.
+    if (ready == 0) break;
   }
   return got;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -92,6 +94,63 @@ TEST_F(SerialOnPty, CloseFromAnotherThreadEndsAWaitingRead) {
   EXPECT_EQ(CloseCom(kPort), 0);
   reader.join();
   EXPECT_EQ(result, RS232_ERR_NOT_OPEN);
+}
+
+// The read calls this thread has made so far, from the kernel's count (one read of its own,
+// which the next look counts).
+long readCallsSoFar() {
+  const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+  char text[512] = {};
+  const bool read = fd >= 0 && ::read(fd, text, sizeof text - 1) > 0;
+  if (fd >= 0) ::close(fd);
+  if (!read) return -1;
+  const char* at = std::strstr(text, "syscr:");
+  return at ? std::atol(at + 6) : -1;
+}
+
+// Bytes waiting on the line for a reader of the port, seen from a second descriptor.
+int bytesWaiting(const DriveSim& sim) {
+  int fd = ::open(sim.ptyPath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  int waiting = -1;
+  if (fd >= 0) ::ioctl(fd, FIONREAD, &waiting);
+  if (fd >= 0) ::close(fd);
+  return waiting;
+}
+
+// A read of the line that finds nothing is not free on a terminal: a reply is read only once a
+// wait has seen its bytes, whether they are still to come or already there, and bytes already
+// there are read even when there is no time left to wait.
+TEST_F(SerialOnPty, AReplyInOnePieceIsReadInOneReadCall) {
+  struct Case {
+    const char* what;
+    double timeout;
+    bool alreadyThere;
+  };
+  const Case cases[] = {
+      {"still to come", 2.0, false},
+      {"already there", 2.0, true},
+      {"already there, no time to wait", 0.0, true},
+  };
+  ASSERT_GE(readCallsSoFar(), 0) << "the kernel does not count a thread's reads";
+  uint16_t value = 0x5A00;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.setReg(0, ++value);
+    ASSERT_EQ(SetComTime(kPort, c.timeout), 0);
+    ASSERT_EQ(ComWrt(kPort, kReadOne, 8), 8);
+    if (c.alreadyThere) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (bytesWaiting(sim) < 7 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+      ASSERT_EQ(bytesWaiting(sim), 7);
+    }
+    unsigned char reply[7] = {};
+    const long before = readCallsSoFar();
+    const int got = ComRd(kPort, reply, 7);
+    const long reads = readCallsSoFar() - before - 1;
+    ASSERT_EQ(got, 7);
+    EXPECT_EQ(reply[3] << 8 | reply[4], value);
+    EXPECT_EQ(reads, 1);
+  }
 }
 
 // The user interface draws at the start of its main thread's waits; the time that takes is not
