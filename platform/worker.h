@@ -58,9 +58,9 @@ class PoolWorker {
   void finish(void (*lastStep)() = nullptr);
   bool quitting() const { return quitting_; }
   bool stopping() const { return stopRequest_ != 0 || quitting_; }
-  // Waits `seconds` on the view's clock, in slices of `slice` seconds. Returns false, early, once
-  // the job is quitting (at once: quitting wakes it) or `cut` (when given) holds, which is looked
-  // at before each slice and at the end.
+  // Waits `seconds` on the view's clock. Returns false, early, once the job is quitting (at once:
+  // quitting wakes it) or `cut` (when given) holds, which is looked at every `slice` seconds and
+  // at the end; without a `cut`, a pool thread waits in one piece.
   bool pause(double seconds, double slice, bool (*cut)() = nullptr) const;
 
   // --- Anywhere ---------------------------------------------------------------------------

@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kPassPause = 0.3;       // between two passes
 constexpr double kTimeoutPause = 0.05;   // after a tolerated time-out
-constexpr double kPauseSlice = 0.05;     // a pause looks at quitting this often
+constexpr double kPauseSlice = 0.05;     // how often a pause off the pool looks at quitting
 constexpr int kTimeoutsTolerated = 5;    // in a row; the next one stops the poll
 
 // The polling thread: the stop request is MonitorStopFlag; quitting ends a pass at once and cuts

@@ -87,6 +87,9 @@ void PoolWorker::finish(void (*lastStep)()) {
 
 bool PoolWorker::pause(double seconds, double slice, bool (*cut)()) const {
   const auto ends = [&] { return quitting_ || (cut && cut()); };
+  // Quitting wakes a nap on a pool thread at once: only a `cut`, which nothing wakes, or a pause
+  // on the main thread needs looking at slice by slice. Each slice costs the thread a wake-up.
+  if (!cut && CmtIsPoolThread()) slice = seconds;
   for (double left = seconds; left > 0; left -= slice) {
     if (ends()) return false;
     nap(std::min(left, slice));

@@ -1,6 +1,8 @@
 // The start and stop protocol of a pool worker, with the headless view's clock under its waits.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -24,6 +26,15 @@ std::atomic<int> peak{0};
 std::atomic<double> pauseSeconds{0.01};
 std::atomic<double> pauseSlice{0.05};
 std::atomic<int> pausesCut{0};
+// The last pause's length and the times its thread gave up the processor in it.
+std::atomic<double> lastPauseSeconds{0};
+std::atomic<long> lastPauseWaits{0};
+
+long threadWaitsSoFar() {
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  return use.ru_nvcsw;
+}
 
 // A poller: a pass, then a pause, until it is told to end.
 int job(void*) {
@@ -32,7 +43,11 @@ int job(void*) {
   }
   while (worker.keepGoing()) {
     ++passes;
+    const auto start = std::chrono::steady_clock::now();
+    const long waits = threadWaitsSoFar();
     if (!worker.pause(pauseSeconds, pauseSlice)) ++pausesCut;
+    lastPauseWaits = threadWaitsSoFar() - waits;
+    lastPauseSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   --running;
   return 0;
@@ -117,6 +132,22 @@ TEST_F(Worker, StopWakesAPauseWithoutWaitingOutItsSlice) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(pausesCut.load(), 1);
   EXPECT_FALSE(worker.live());
+}
+
+// Only quitting ends a pause with nothing to look at, and quitting wakes it: the pause lasts its
+// whole time in one wait, however small the slice, rather than waking for every slice.
+TEST_F(Worker, APauseWithNothingToLookAtWaitsInOnePiece) {
+  view->SetWorkerTimeScale(1);
+  pauseSeconds = 0.3;
+  pauseSlice = 0.05;
+  ASSERT_EQ(worker.start(), PoolWorker::Start::Scheduled);
+  // Once the third pass began, the second pause is over and the third has most of its time left.
+  ASSERT_TRUE(waitFor([] { return passes >= 3; }));
+  const double seconds = lastPauseSeconds;
+  const long waits = lastPauseWaits;
+  EXPECT_TRUE(worker.stop());
+  EXPECT_GE(seconds, 0.3);
+  EXPECT_LE(waits, 2) << "the pause woke for its slices";
 }
 
 // A job that ended by itself leaves its thread to the next start, which collects it.
