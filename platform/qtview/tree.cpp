@@ -245,9 +245,16 @@ class TreeView : public ControlView {
     if (reshaped) {
       items_->reshape(parents, columns, titles);
       lay.parents = parents;
-      // Items come expanded; the few the model holds collapsed are folded after.
-      tree_->expandAll();
-      lay.collapsed.assign(std::size_t(n), 0);
+      // Every item with children is unfolded but those the model holds collapsed. Told item by
+      // item the view keeps a note of each of these only; unfolding the whole tree in one go
+      // would keep one of every leaf too, a hundred thousand in the dictionary's tree.
+      for (int i = 0; i < n; ++i)
+        if (!collapsed[std::size_t(i)] && items_->hasChildren(i))
+          tree_->setExpanded(items_->itemIndex(i), true);
+      lay.collapsed = collapsed;
+      // The rows laid out once, now: the scroll bars they need are there before the columns are
+      // first sized.
+      tree_->doItemsLayout();
     } else {
       items_->retitle(columns, titles);
       // The cells may all have changed; only the rows in view are read again. (A change of

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -48,10 +49,21 @@ bool drawn = false;   // drawing in the real window
 void draw() {
   if (drawn) tvx::qtview::DrawNow();
 }
+// The processor time of the last step timed, of every thread: on a loaded machine the wall time
+// also counts the waits for a processor, which grow with the work done.
+double lastCpu = 0;
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 double timed(const std::function<void()>& step) {
+  const double cpu = processCpuSeconds();
   const auto start = Clock::now();
   step();
-  return Since(start);
+  const double wall = Since(start);
+  lastCpu = processCpuSeconds() - cpu;
+  return wall;
 }
 bool fail(const char* what) {
   std::fprintf(stderr, "check failed: %s\n", what);
@@ -81,6 +93,7 @@ bool benchTree() {
     CanOpenTreeLoad();
     draw();
   });
+  const double parseAndFillCpu = lastCpu;
   // The fill alone, as the start-up made it (the parse is the rest).
   const double fill = timed([] {
     CanOpen_ObjectShowTree();
@@ -91,6 +104,7 @@ bool benchTree() {
     DisplayPanel(CanOpenPanel);
     draw();
   });
+  const double firstShowCpu = lastCpu;
   std::filesystem::remove(big);
   const int items = treeItems();
   if (items != kObjects + kObjects / 10) return fail("every object and sub-item is in the tree");
@@ -143,6 +157,8 @@ bool benchTree() {
   std::printf("Dictionary of %d objects (%d tree items), %s:\n", kObjects, items, drawn ? "drawn" : "model alone");
   std::printf("  start-up: parse and fill %8.1f ms (the fill %.1f ms)   the panel shown and drawn %8.1f ms   memory %+.1f MB\n",
               parseAndFill * 1e3, fill * 1e3, firstShow * 1e3, double(after - before) / 1e6);
+  std::printf("  processor time: parse and fill %8.1f ms   the panel shown and drawn %8.1f ms\n",
+              parseAndFillCpu * 1e3, firstShowCpu * 1e3);
   std::printf("  after a read of every object: values set %8.1f ms   drawn %8.1f ms\n", valuesSet * 1e3,
               valuesDrawn * 1e3);
   std::printf("  medians of 9, each drawn: fold %.2f ms   unfold %.2f ms   select %.2f ms", Median(fold) * 1e3,

@@ -791,6 +791,49 @@ TEST_F(QtViewTest, TreeRowsNestAsTheModelsItemsAtEveryLevel) {
   EXPECT_EQ(rows({}).toStdString(), "a(a.1(a.1.x a.1.y) a.2) b");
 }
 
+// A tree filled behind a closed panel is built when the panel is shown: every item with children
+// shows unfolded at every level, but those the model holds folded.
+TEST_F(QtViewTest, ATreeFilledWhileHiddenShowsUnfoldedButForTheItemsHeldFolded) {
+  const int hidden = LoadPanel(0, "test.uir", 1);
+  ASSERT_GT(hidden, 0);
+  const int a = InsertTreeItem(hidden, 10, VAL_SIBLING, -1, VAL_LAST, "a");
+  const int a1 = InsertTreeItem(hidden, 10, VAL_CHILD, a, VAL_LAST, "a.1");
+  InsertTreeItem(hidden, 10, VAL_CHILD, a1, VAL_LAST, "a.1.x");
+  const int a2 = InsertTreeItem(hidden, 10, VAL_CHILD, a, VAL_LAST, "a.2");
+  InsertTreeItem(hidden, 10, VAL_CHILD, a2, VAL_LAST, "a.2.x");
+  const int b = InsertTreeItem(hidden, 10, VAL_SIBLING, a, VAL_NEXT, "b");
+  const int b1 = InsertTreeItem(hidden, 10, VAL_CHILD, b, VAL_LAST, "b.1");
+  InsertTreeItem(hidden, 10, VAL_CHILD, b1, VAL_LAST, "b.1.x");
+  SetTreeItemAttribute(hidden, 10, a2, ATTR_COLLAPSED, 1);
+  SetTreeItemAttribute(hidden, 10, b, ATTR_COLLAPSED, 1);
+  tvx::qtview::DrawNow();
+  DisplayPanel(hidden);
+  tvx::qtview::DrawNow();
+  QTreeView* tree = widget<QTreeView>(hidden, 10);
+  ASSERT_TRUE(tree->isVisible());
+  const QAbstractItemModel* items = tree->model();
+  const QModelIndex ia = items->index(0, 0), ib = items->index(1, 0);
+  const struct {
+    const char* item;
+    QModelIndex index;
+    bool unfolded;
+  } cases[] = {
+      {"a", ia, true},
+      {"a.1", items->index(0, 0, ia), true},
+      {"a.2", items->index(1, 0, ia), false},
+      {"b", ib, false},
+      {"b.1", items->index(0, 0, ib), true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.index.data().toString().toStdString(), c.item);
+    EXPECT_EQ(tree->isExpanded(c.index), c.unfolded) << c.item;
+  }
+  // The rows drawn: a's two children and a.1's own, b folded with all below it.
+  int rows = 0;
+  for (QModelIndex at = items->index(0, 0); at.isValid(); at = tree->indexBelow(at)) ++rows;
+  EXPECT_EQ(rows, 5);
+}
+
 TEST_F(QtViewTest, TabPagesArePanelsAndChoosingOneReachesTheModel) {
   auto* tabs = widget<QTabWidget>(panel_, 11);
   ASSERT_NE(tabs, nullptr);
