@@ -1,9 +1,14 @@
 // What every control's widgets share: copies of the model's data, colours, numbers as text,
 // the label and the geometry, and the context menu.
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -12,6 +17,64 @@
 #include "platform/qtview/internal.h"
 
 namespace tvx::qtview {
+
+namespace {
+
+// A scroll bar that keeps its last picture: the style fills its groove and handle with gradients
+// (large fills, which Qt hands to a helper thread and waits for), a costly part of drawing a
+// panel again when it is shown, though its bars are mostly as they were. While the pointer is on
+// it or a button is held it is drawn afresh, as the style marks the part under the pointer or
+// pressed.
+class KeptScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (underMouse() || QApplication::mouseButtons() != Qt::NoButton) {
+      kept_ = QPixmap();
+      QScrollBar::paintEvent(e);
+      return;
+    }
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.subControls = QStyle::SC_All;
+    opt.activeSubControls = QStyle::SC_None;
+    const Look look{style(), opt.rect.size(), devicePixelRatio(), int(opt.state), opt.palette.cacheKey(), opt.direction,
+                    opt.minimum, opt.maximum, opt.sliderPosition, opt.sliderValue, opt.singleStep, opt.pageStep,
+                    opt.orientation, opt.upsideDown};
+    if (kept_.isNull() || !(look == look_)) {
+      kept_ = QPixmap(opt.rect.size() * look.ratio);
+      kept_.setDevicePixelRatio(look.ratio);
+      kept_.fill(Qt::transparent);
+      QPainter into(&kept_);
+      style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &into, this);
+      look_ = look;
+    }
+    QPainter(this).drawPixmap(0, 0, kept_);
+  }
+
+ private:
+  // Everything of the bar the style draws from.
+  struct Look {
+    const QStyle* style;
+    QSize size;
+    qreal ratio;
+    int state;
+    qint64 palette;
+    Qt::LayoutDirection direction;
+    int minimum, maximum, position, value, singleStep, pageStep;
+    Qt::Orientation orientation;
+    bool upsideDown;
+    bool operator==(const Look&) const = default;
+  };
+  Look look_{};
+  QPixmap kept_;
+};
+
+}  // namespace
+
+QScrollBar* NewKeptScrollBar(Qt::Orientation orientation) { return new KeptScrollBar(orientation); }
 
 Control CopyControl(const Control& c) {
   Control out;

@@ -204,10 +204,13 @@ class NumericView : public ControlView {
     box_->precision = IsIntegerType(c.dataType) ? 0 : c.precision;
     double lo = 0, hi = 0;
     TypeRange(c.dataType, &lo, &hi);
-    box_->setDecimals(IsIntegerType(c.dataType) ? 0 : std::clamp(c.precision, 0, 15));
+    // Set only when they change: setting them measures the field's widest number again, a big
+    // part of each draw of a field that shows a progress many times a second.
+    const int decimals = IsIntegerType(c.dataType) ? 0 : std::clamp(c.precision, 0, 15);
+    if (box_->decimals() != decimals) box_->setDecimals(decimals);
     // The widget takes any number of the data type (a text beyond it is refused whole); the model
     // holds it to the control's range, so a number typed past the limit becomes the limit.
-    box_->setRange(lo, hi);
+    if (box_->minimum() != lo || box_->maximum() != hi) box_->setRange(lo, hi);
     const bool indicator = c.mode == VAL_INDICATOR;
     box_->setReadOnly(indicator);
     box_->setButtonSymbols(indicator ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);

@@ -22,6 +22,7 @@ class QEventLoop;
 class QFontMetrics;
 class QLabel;
 class QMenuBar;
+class QScrollBar;
 
 namespace tvx::qtview {
 
@@ -39,6 +40,9 @@ void Redraw(int panel, int control);
 void ShowControlMenu(int panel, int control, const QPoint& globalPos);
 // A right click on a control at a point of the panel: the event, then the context menu.
 void RightClick(int panel, int control, QPoint panelPoint, const QPoint& globalPos);
+
+// A scroll bar drawn as before, that draws its picture again only when the bar changes.
+QScrollBar* NewKeptScrollBar(Qt::Orientation orientation);
 
 // A copy of a control's data, taken under the model's lock and drawn after it is released. The
 // lines of a text box and the items of a tree are not copied: their widgets read what they

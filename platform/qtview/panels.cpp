@@ -238,6 +238,8 @@ class ChildFrame : public QMdiSubWindow {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(false);
     scroll_->setFocusPolicy(Qt::NoFocus);   // Tab goes round the panel's controls, not its frame
+    scroll_->setHorizontalScrollBar(NewKeptScrollBar(Qt::Horizontal));
+    scroll_->setVerticalScrollBar(NewKeptScrollBar(Qt::Vertical));
     setWidget(scroll_);
     // The panel a person works in comes to the front.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

@@ -106,6 +106,8 @@ class TableView : public ControlView {
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                             QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     table_->setWordWrap(false);
+    table_->setVerticalScrollBar(NewKeptScrollBar(Qt::Vertical));
+    table_->setHorizontalScrollBar(NewKeptScrollBar(Qt::Horizontal));
     // The arrow keys move between cells; Tab moves on to the next control. Qt's tables take Tab
     // for the next cell and wrap from the last cell to the first, so Tab could never leave one.
     table_->setTabKeyNavigation(false);

@@ -729,6 +729,47 @@ TEST_F(QtViewTest, RightClickOnAScrolledCellNamesThatCellAndOpensItsMenu) {
   EXPECT_EQ(found.y, 10);
 }
 
+TEST_F(QtViewTest, ATablesScrollBarOnScreenIsTheStylesOwnAfterEveryChange) {
+  // The table's bar keeps its picture between paints; on screen it must show what a bar painted
+  // afresh shows, whatever changed since it last drew.
+  tvx::qtview::DrawNow();
+  QTableWidget* table = widget<QTableWidget>(panel_, 7);
+  ASSERT_NE(table, nullptr);
+  table->window()->resize(600, 400);
+  const QSize tall = table->size();
+  // Each step changes the bar, then the window is painted and its picture taken.
+  const std::vector<std::function<void(QScrollBar*)>> steps = {
+      [](QScrollBar*) {},
+      [](QScrollBar* bar) { bar->setValue(bar->maximum()); },
+      [](QScrollBar* bar) { bar->setValue(bar->maximum() / 2); },
+      [&](QScrollBar*) { table->resize(tall.width(), tall.height() - 30); },
+      [&](QScrollBar*) { table->setRowCount(40); },
+      [&](QScrollBar*) { table->setEnabled(false); },
+      [&](QScrollBar*) { table->setEnabled(true); },
+      [](QScrollBar* bar) { bar->setValue(bar->minimum()); },
+  };
+  auto pictures = [&] {
+    table->resize(tall);
+    table->setRowCount(12);
+    std::vector<QImage> out;
+    for (const auto& step : steps) {
+      step(table->verticalScrollBar());
+      QApplication::processEvents();
+      EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+      out.push_back(table->window()->grab().toImage());
+    }
+    return out;
+  };
+  const std::vector<QImage> kept = pictures();
+  table->setVerticalScrollBar(new QScrollBar(Qt::Vertical));
+  const std::vector<QImage> fresh = pictures();
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(kept[k] == fresh[k]) << "after step " << k;
+  // The steps did change the bar: a picture kept too long would show.
+  EXPECT_FALSE(fresh[0] == fresh[1]);
+  EXPECT_FALSE(fresh[1] == fresh[2]);
+}
+
 TEST_F(QtViewTest, TreeDoubleClickNamesTheItemUnderIt) {
   const int first = InsertTreeItem(panel_, 10, VAL_SIBLING, -1, VAL_LAST, "0x6040");
   InsertTreeItem(panel_, 10, VAL_CHILD, first, VAL_LAST, "sub 1");
