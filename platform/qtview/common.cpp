@@ -246,9 +246,16 @@ QWidget* coveredBody(QWidget* canvas, const QWidget* self, const QRect& r) {
   return nullptr;
 }
 
+QSize ControlView::labelSize() {
+  if (!measured_ || measured_->full != fullLabel_ || measured_->shown != label_->text() || measured_->font != label_->font())
+    measured_ = LabelMeasure{fullLabel_, label_->text(), label_->font(),
+                             QSize(label_->fontMetrics().horizontalAdvance(fullLabel_) + 2, label_->sizeHint().height())};
+  return measured_->size;
+}
+
 void ControlView::placeLabel(QWidget* canvas) {
   if (!label_ || !hasLabel_) return;
-  const QSize hint(label_->fontMetrics().horizontalAdvance(fullLabel_) + 2, label_->sizeHint().height());
+  const QSize hint = labelSize();
   const int middle = rect_.top() + (rect_.height() - hint.height()) / 2;
   QRect lr;
   switch (labelPlace()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,6 +109,17 @@ class ControlView {
   bool dimmed_ = false;
   bool hasLabel_ = false;
   QString fullLabel_;
+
+ private:
+  // The label's size when it shows all of its text: measuring shapes the text, and a control is
+  // placed again at each change of its value (a progress many times a second).
+  QSize labelSize();
+  struct LabelMeasure {
+    QString full, shown;
+    QFont font;
+    QSize size;
+  };
+  std::optional<LabelMeasure> measured_;
 };
 
 std::unique_ptr<ControlView> MakeControlView(Screen& screen, int panel, const Control& c, QWidget* canvas);
