@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   // Then the read alone, then libmodbus's master reading the same blocks: the three alternate, so
   // that a change in the machine's load falls on all of them.
   SetCtrlIndex(ParaPanel, PARA_TREE, largest);
-  std::vector<double> press, readAlone, readCpu, theirs, theirsCpu;
+  std::vector<double> press, pressCpu, readAlone, readCpu, theirs, theirsCpu;
   std::vector<bench::Breakdown> pressWhere, readWhere, theirsWhere;
   for (int run = 0; run < runs; ++run) {
     HidePanel(ParaPanel);
@@ -161,8 +161,10 @@ int main(int argc, char** argv) {
     sim.clearRequestLog();
     for (int r = 0; r < PARAM_REG_COUNT; ++r) MBReg[r] = 0;
     auto start = Clock::now();
+    const double pressStartCpu = bench::CpuSeconds();
     SubFucCB(MainPanel, MAIN_TB_PARAMS, EVENT_COMMIT, nullptr, 0, 0);
     tvx::qtview::DrawNow();
+    pressCpu.push_back(bench::CpuSeconds() - pressStartCpu);
     auto end = Clock::now();
     if (ParamImageSource() != PA_IMAGE_DRIVE || !imageHoldsDriveValues(sim)) {
       std::fprintf(stderr, "the press did not read the drive's set\n");
@@ -201,8 +203,8 @@ int main(int argc, char** argv) {
   bench::PrintTimes("ReadAllRegFromDRV alone (pop-up, trace)", readAlone, wire);
   bench::PrintTimes("libmodbus, the same 11 reads", theirs, wire);
   std::printf("  press / libmodbus read (medians) %.3f\n", bench::StatsOf(press).median / bench::StatsOf(theirs).median);
-  std::printf("  processor time of the main thread: our read %.1f ms, libmodbus's %.1f ms\n",
-              bench::Median(readCpu) * 1e3, bench::Median(theirsCpu) * 1e3);
+  std::printf("  processor time of the main thread: the press %.1f ms, our read %.1f ms, libmodbus's %.1f ms\n",
+              bench::Median(pressCpu) * 1e3, bench::Median(readCpu) * 1e3, bench::Median(theirsCpu) * 1e3);
   std::printf("  where the time beyond the wire went:\n");
   bench::PrintBreakdown("press", pressWhere, wire);
   bench::PrintBreakdown("read", readWhere, wire);
