@@ -268,11 +268,16 @@ int ComRd(int port, void* buffer, int count) {
     do n = ::read(p->fd, bytes + got, count - got);
     while (n < 0 && errno == EINTR);
     if (n > 0) {
+      const bool restWasDue = gather != Clock::time_point::min();
       got += static_cast<int>(n);
       // The rest of a reply under way comes at the line's pace: look again when all but its last
-      // byte must have come, so that the last one still ends the wait as it arrives.
-      gather = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>((count - got - 1) * p->byteSeconds));
+      // byte must have come, so that the last one still ends the wait as it arrives. Bytes that
+      // had not come when they were due are late, held up on their way (an adapter or the
+      // terminal's own buffering), and then come all at once: the next wait ends as they arrive.
+      const bool late = restWasDue && got < count - 1;
+      gather = late ? Clock::time_point::min()
+                    : Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>((count - got - 1) * p->byteSeconds));
     } else if (n == 0 || errno != EAGAIN) {
       // End of file or an I/O error on a terminal: the device has gone.
       return RS232_ERR_IO;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -244,6 +245,43 @@ TEST(SerialPaced, AReplyUnderWayIsReadWithAFewWakeUpsNotOneAByte) {
   CloseCom(kPort);
   EXPECT_EQ(got, 205);
   EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20) << "the read woke for every few bytes";
+}
+
+// A reply held up on its way (by an adapter's or the terminal's own buffering) comes late and then
+// in a burst. Here, at 4800 baud, 2 bytes of a 205-byte reply come first, 100 more while the rest
+// is awaited at the line's pace, and the last 103 at once after they were due: the read takes
+// them as they arrive rather than waiting their line time again, some 200 ms longer.
+TEST(SerialPaced, BytesHeldUpAndSentAtOnceAreReadAsTheyArrive) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  ASSERT_EQ(OpenComConfig(kPort, ::ptsname(master), 4800, 0, 8, 1, 512, 512), 0);
+  ASSERT_EQ(SetComTime(kPort, 2.0), 0);
+  using std::chrono::milliseconds;
+  const std::vector<unsigned char> reply(205, 0x5A);
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastSent;
+  std::thread device([&] {
+    const auto send = [&](size_t from, size_t to, milliseconds at) {
+      std::this_thread::sleep_until(start + at);
+      (void)!::write(master, reply.data() + from, to - from);
+    };
+    send(0, 2, milliseconds(0));
+    send(2, 102, milliseconds(150));
+    // All but the last byte were due about 420 ms after the first two.
+    send(102, 205, milliseconds(450));
+    lastSent = std::chrono::steady_clock::now();
+  });
+  unsigned char got[205] = {};
+  const int count = ComRd(kPort, got, 205);
+  const auto end = std::chrono::steady_clock::now();
+  device.join();
+  CloseCom(kPort);
+  ::close(master);
+  ASSERT_EQ(count, 205);
+  EXPECT_LT(std::chrono::duration<double>(end - lastSent).count(), 0.08)
+      << "the read ended long after the last bytes came";
 }
 
 // When each wait told the user interface how long it had ahead for certain, and what it told.
