@@ -13,6 +13,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "platform/qtview/internal.h"
 
@@ -30,7 +32,15 @@ class KeptScrollBar : public QScrollBar {
   using QScrollBar::QScrollBar;
 
  protected:
+  // A range that changes while the slider stays where it is (a console's, a line longer) changes
+  // nothing on the screen: the bar is not painted for it.
+  void sliderChange(SliderChange change) override {
+    if ((change == SliderRangeChange || change == SliderStepsChange) && slider() == painted_) return;
+    QScrollBar::sliderChange(change);
+  }
+
   void paintEvent(QPaintEvent* e) override {
+    painted_ = slider();
     if (underMouse() || QApplication::mouseButtons() != Qt::NoButton) {
       kept_ = QPixmap();
       QScrollBar::paintEvent(e);
@@ -70,6 +80,18 @@ class KeptScrollBar : public QScrollBar {
   };
   Look look_{};
   QPixmap kept_;
+
+  // What a change of range can change of the picture, besides the size, state and palette whose
+  // changes paint it anyway: where the slider lies, and whether it stands at an end or has
+  // nowhere to go.
+  using Slider = std::tuple<QRect, bool, bool, bool>;
+  Slider slider() const {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect at = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    return {at, minimum() == maximum(), value() == minimum(), value() == maximum()};
+  }
+  std::optional<Slider> painted_;
 };
 
 }  // namespace

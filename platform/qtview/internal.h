@@ -43,7 +43,8 @@ void ShowControlMenu(int panel, int control, const QPoint& globalPos);
 // A right click on a control at a point of the panel: the event, then the context menu.
 void RightClick(int panel, int control, QPoint panelPoint, const QPoint& globalPos);
 
-// A scroll bar drawn as before, that draws its picture again only when the bar changes.
+// A scroll bar drawn as before, that draws its picture again only when the bar changes, and is
+// not painted at all for a new range that leaves its slider where it was.
 QScrollBar* NewKeptScrollBar(Qt::Orientation orientation);
 
 // A copy of a control's data, taken under the model's lock and drawn after it is released. The

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
@@ -20,11 +21,24 @@
 namespace tvx::qtview {
 
 namespace {
+
 constexpr int kMargin = 4;   // around the text, as a text document keeps it
+
+// The scroll area lays its bars out again whenever one's range changes, and that repaints both
+// bars. Only whether a bar has anywhere to go matters to that layout, so a range that grows
+// from one with room to scroll is set without telling the area (the value stays where it was).
+void growRange(QScrollBar* bar, int maximum) {
+  const bool sameLayout = bar->maximum() > 0 && maximum >= bar->maximum();
+  const QSignalBlocker unheard(sameLayout ? bar : nullptr);
+  bar->setRange(0, maximum);
+}
+
 }  // namespace
 
 TextBoxWidget::TextBoxWidget(int panel, int control, QWidget* parent)
     : QAbstractScrollArea(parent), panel_(panel), control_(control) {
+  setVerticalScrollBar(NewKeptScrollBar(Qt::Vertical));
+  setHorizontalScrollBar(NewKeptScrollBar(Qt::Horizontal));
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
@@ -76,10 +90,10 @@ void TextBoxWidget::follow() {
 void TextBoxWidget::layoutScrollBars() {
   const int shown = rowsInView();
   QScrollBar* v = verticalScrollBar();
-  v->setRange(0, int(std::min<std::size_t>(INT_MAX, rows_ > std::size_t(shown) ? rows_ - std::size_t(shown) : 0)));
+  growRange(v, int(std::min<std::size_t>(INT_MAX, rows_ > std::size_t(shown) ? rows_ - std::size_t(shown) : 0)));
   v->setPageStep(shown);
   QScrollBar* h = horizontalScrollBar();
-  h->setRange(0, std::max(0, int(std::ceil(widest_)) + 2 * kMargin - viewport()->width()));
+  growRange(h, std::max(0, int(std::ceil(widest_)) + 2 * kMargin - viewport()->width()));
   h->setPageStep(viewport()->width());
   h->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
 }

@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -385,6 +386,71 @@ TEST_F(QtViewTest, PaintingALargeConsoleWakesNoMoreThanOneHelperThread) {
   box->show();
   for (int k = 0; k < 20; ++k) box->viewport()->repaint();
   EXPECT_LE(pooledThreads(), 1);
+}
+
+// Where a scroll bar's slider lies as the style draws it now.
+QRect sliderRect(const QScrollBar* bar) {
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = bar->orientation();
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  option.upsideDown = bar->invertedAppearance();
+  if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+  return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+}
+
+TEST_F(QtViewTest, ALineArrivingRepaintsTheConsolesScrollBarsOnlyWhenTheirSliderMoves) {
+  // Lines arrive many times a second while the engineer watches the drive; the tall scroll bar
+  // beside them changes its look only while its slider still shrinks.
+  auto* box = textBox(panel_, 6);
+  ASSERT_NE(box, nullptr);
+  QWidget* window = box->window();
+  window->show();
+  ASSERT_TRUE(runUntil([&] { return window->isVisible(); }));
+  struct PaintWatch : QObject {
+    std::map<QObject*, int> paints;
+    std::map<QObject*, QRect> sliderPainted;
+    bool eventFilter(QObject* to, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        ++paints[to];
+        if (auto* bar = qobject_cast<QScrollBar*>(to)) sliderPainted[to] = sliderRect(bar);
+      }
+      return false;
+    }
+  } watch;
+  QScrollBar* bars[] = {box->verticalScrollBar(), box->horizontalScrollBar()};
+  for (QWidget* w : {static_cast<QWidget*>(bars[0]), static_cast<QWidget*>(bars[1]), box->viewport()})
+    w->installEventFilter(&watch);
+  // A line wider than the box, so that both bars show.
+  const std::string line = "(10:00:01.000) RX:01 03 14 00 2A 00 2B 00 2C 00 2D 00 2E 00 2F 00 30 00 31 00 32 00 33";
+  auto addLine = [&] {
+    InsertTextBoxLine(panel_, 6, 0, line.c_str());
+    tvx::qtview::DrawNow();
+    QApplication::processEvents();
+  };
+  // While the slider shrinks line by line, what is painted follows it.
+  for (int k = 0; k < 40; ++k) {
+    addLine();
+    for (QScrollBar* bar : bars) {
+      if (!bar->isVisible()) continue;
+      EXPECT_EQ(watch.sliderPainted[bar], sliderRect(bar)) << "line " << k;
+    }
+  }
+  ASSERT_TRUE(bars[0]->isVisible() && bars[1]->isVisible());
+  // Once at its shortest, the slider stays on top and neither bar is painted again.
+  for (int k = 0; k < 400; ++k) InsertTextBoxLine(panel_, 6, 0, line.c_str());
+  addLine();
+  watch.paints.clear();
+  for (int k = 0; k < 10; ++k) addLine();
+  EXPECT_GE(watch.paints[box->viewport()], 10);
+  EXPECT_EQ(watch.paints[bars[0]], 0);
+  EXPECT_EQ(watch.paints[bars[1]], 0);
+  for (QScrollBar* bar : bars) EXPECT_EQ(watch.sliderPainted[bar], sliderRect(bar));
 }
 
 TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
