@@ -211,6 +211,10 @@ bool ParseEntry(const QString& text, int dataType, int format, double* out) {
 
 QWidget* ControlView::label() const { return hasLabel_ ? label_.data() : nullptr; }
 
+ControlView::LabelInputs ControlView::labelInputs() const {
+  return {rect_, visible_, dimmed_, hasLabel_, fullLabel_, label_ ? label_->text() : QString()};
+}
+
 ControlView::~ControlView() {
   if (label_) label_->deleteLater();
 }

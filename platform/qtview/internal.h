@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/model.h"
@@ -96,6 +98,9 @@ class ControlView {
   void placeLabel(QWidget* canvas);
   // The label beside or above the body; nullptr when the control has none.
   QWidget* label() const;
+  // What placing the label takes from the control itself, and the text it shows.
+  using LabelInputs = std::tuple<QRect, bool, bool, bool, QString, QString>;
+  LabelInputs labelInputs() const;
   int panel() const { return panel_; }
   int number() const { return number_; }
   int kind() const { return kind_; }
@@ -129,6 +134,14 @@ std::unique_ptr<ControlView> MakeTextBoxView(int panel, const Control& c, QWidge
 std::unique_ptr<ControlView> MakeTreeView(int panel, const Control& c, QWidget* canvas);
 std::unique_ptr<ControlView> MakeGraphView(int panel, const Control& c, QWidget* canvas);
 
+// Where the widgets on a panel's canvas lie and whether they show, and what its controls give
+// their labels: all that placing the labels depends on and changes.
+struct LabelLayout {
+  std::vector<std::tuple<const QWidget*, QRect, bool>> widgets;
+  std::vector<ControlView::LabelInputs> controls;
+  bool operator==(const LabelLayout&) const = default;
+};
+
 // One drawn panel.
 struct PanelView {
   int handle = 0;
@@ -150,6 +163,8 @@ struct PanelView {
   bool dimmed = false;
   bool popup = false;
   Qt::WindowFlags flags;
+  // The layout the labels were last placed in, when placing them again would change nothing.
+  std::optional<LabelLayout> settledLabels;
 };
 
 // Everything drawn: panels, their windows and controls.
@@ -173,6 +188,9 @@ class Screen {
   QRect childArea(const PanelView& child);
   // Fits the shown child panels of `parent` into its child area again (it has changed).
   void fitChildren(int parent);
+  // Places every label of the panel again, clear of the controls around it, unless nothing they
+  // depend on has changed since they were placed.
+  void placeLabels(PanelView& pv);
   bool applying() const { return applying_ > 0; }
   // Whether a window of its own is to be shown, hidden, dimmed or undimmed: the drawn window
   // differs from the model in those.

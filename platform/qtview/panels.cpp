@@ -401,8 +401,26 @@ void Screen::apply(const std::vector<ui::Change>& changes) {
   }
   // Controls may have moved under other controls' labels.
   for (int panel : moved)
-    if (PanelView* pv = find(panel))
-      for (auto& [number, cv] : pv->controls) cv->placeLabel(pv->canvas);
+    if (PanelView* pv = find(panel)) placeLabels(*pv);
+}
+
+void Screen::placeLabels(PanelView& pv) {
+  // Most draws change a value and nothing a label is placed by; looking for the controls under
+  // every label of the panel each time cost more than the draw.
+  auto layout = [&] {
+    LabelLayout out;
+    for (QObject* o : pv.canvas->children())
+      if (auto* w = qobject_cast<QWidget*>(o)) out.widgets.emplace_back(w, w->geometry(), w->isHidden());
+    for (auto& [number, cv] : pv.controls) out.controls.push_back(cv->labelInputs());
+    return out;
+  };
+  LabelLayout before = layout();
+  if (pv.settledLabels == before) return;
+  for (auto& [number, cv] : pv.controls) cv->placeLabel(pv.canvas);
+  // A label placed again may make room for another placed before it: settled only once a pass
+  // leaves everything as it was.
+  if (layout() == before) pv.settledLabels = std::move(before);
+  else pv.settledLabels.reset();
 }
 
 PanelView* Screen::ensure(int handle) {
@@ -460,7 +478,7 @@ PanelView* Screen::ensure(int handle) {
     cv->draw(c);
     pv->controls[c.number] = std::move(cv);
   }
-  for (auto& [number, cv] : pv->controls) cv->placeLabel(pv->canvas);
+  placeLabels(*pv);
   --applying_;
   if (st.menuBar) drawMenuBar(st.menuBar);
   drawPanel(handle);

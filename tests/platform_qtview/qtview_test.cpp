@@ -1526,6 +1526,29 @@ TEST_F(QtViewTest, ALabelPlacedAgainUnderAChildPanelStaysBesideItsControl) {
   }
 }
 
+// Labels are placed again when a control moves onto one, also when only that control is drawn;
+// values drawn meanwhile leave them where they are.
+TEST_F(QtViewTest, AControlMovedOntoAnothersLabelPushesTheLabelAsideAndBackAgain) {
+  QWidget* label = tvx::qtview::LabelOf(panel_, 2);
+  QWidget* go = tvx::qtview::WidgetOf(panel_, 1);
+  ASSERT_TRUE(label && go);
+  const QRect home = label->geometry();
+  for (int k = 0; k < 3; ++k) {
+    SetCtrlVal(panel_, 2, k);
+    tvx::qtview::DrawNow();
+    EXPECT_EQ(label->geometry(), home);
+  }
+  SetCtrlAttribute(panel_, 1, ATTR_LEFT, home.left());
+  SetCtrlAttribute(panel_, 1, ATTR_TOP, home.top());
+  tvx::qtview::DrawNow();
+  ASSERT_TRUE(go->geometry().intersects(home)) << "the button lies where the label was";
+  EXPECT_FALSE(label->geometry().intersects(go->geometry()));
+  SetCtrlAttribute(panel_, 1, ATTR_LEFT, 10);
+  SetCtrlAttribute(panel_, 1, ATTR_TOP, 10);
+  tvx::qtview::DrawNow();
+  EXPECT_EQ(label->geometry(), home);
+}
+
 // Keys in a child panel: Escape is its close box; Enter in a numeric field commits what was
 // typed and then presses the panel's Enter command; Tab goes round its own controls.
 class Keys : public QtViewTest {
