@@ -251,8 +251,10 @@ TORVEXA_CALLBACK(MenuIniChange);
 int panelCB(int, int event, void*, int, int) {
   switch (event) {
     case EVENT_CLOSE:
+      ProbeClose("asked");
       // A jog or a demo left running would go on with no one at the controls.
       StopTestMotion();
+      ProbeClose("motion settled");
       // A failed write leaves the old file in place (written whole or not at all), and one that
       // was never read is refused; nothing is said, there is no one left to tell.
       if (IniHandle && IniDirty == 1) Ini_WriteToFileAnsi(IniHandle, IniPath);
@@ -260,6 +262,7 @@ int panelCB(int, int event, void*, int, int) {
         Ini_Dispose(IniHandle);
         IniHandle = nullptr;
       }
+      ProbeClose("settings written");
       QuitUserInterface(0);
       break;
     case EVENT_PANEL_SIZE:

@@ -16,6 +16,10 @@ extern int MenuBar;        // the main window's menu bar
 // beside the program cannot be used (a message on standard error says why).
 int ShellMain(int argc, char** argv);
 
+// With TORVEXA_CLOSE_PROBE set, writes on standard error that the program's end has passed `what`,
+// with the time on the system's monotonic clock; otherwise does nothing.
+void ProbeClose(const char* what);
+
 // The steps of ShellMain in their order, for an observer that wants to watch the start-up.
 enum class StartupStep {
   InitRunTime,

@@ -59,18 +59,6 @@ void probeStartup() {
   PostDeferredCall([](void*) { QuitUserInterface(0); }, nullptr);
 }
 
-// With TORVEXA_CLOSE_PROBE set, the program says when its end passes each step after the event
-// loop, in seconds of the system's monotonic clock, so that a benchmark can tell where the time
-// between the main window's close and the process gone goes.
-void probeClose(const char* what) {
-  if (!std::getenv("TORVEXA_CLOSE_PROBE")) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  char said[96];
-  std::snprintf(said, sizeof said, "close %s %.6f", what, double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
-  probeSays(said);
-}
-
 // The page of `panel` whose name in the panel file is `name`, 0 when there is none.
 int pageNamed(int panel, const char* name) {
   int child = 0;
@@ -129,6 +117,17 @@ void joinWorkerThreads() {
 }
 
 }  // namespace
+
+// The steps are told in seconds of the system's monotonic clock, so that a benchmark can tell where
+// the time between the main window's close and the process gone goes.
+void ProbeClose(const char* what) {
+  if (!std::getenv("TORVEXA_CLOSE_PROBE")) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  char said[96];
+  std::snprintf(said, sizeof said, "close %s %.6f", what, double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
+  probeSays(said);
+}
 
 void SetStartupObserver(StartupObserver o, void* data) {
   observer = o;
@@ -232,18 +231,19 @@ int ShellMain(int argc, char** argv) {
 
   step(StartupStep::RunEventLoop);
   RunUserInterface();
+  ProbeClose("event loop left");
   // The monitor's and the scope's threads write into their panels: stopped, then joined with the others.
   StopLinkWorkers();
   joinWorkerThreads();
-  probeClose("event loop left, workers stopped");
+  ProbeClose("workers stopped");
 
   step(StartupStep::FreeDictionary);
   CanOpen_ObjectFree();
-  probeClose("dictionary freed");
+  ProbeClose("dictionary freed");
 
   step(StartupStep::DiscardMainPanel);
   DiscardPanel(MainPanel);
-  probeClose("main panel discarded");
+  ProbeClose("main panel discarded");
 
   step(StartupStep::Done);
   return 0;

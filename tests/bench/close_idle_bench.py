@@ -20,12 +20,14 @@ States:
   sampling      the scope sampling continuously
   both          the monitor polling and the scope sampling
   lost          both, then the drive program killed (its terminal goes away)
+  silent        both, then the drive silent (it answers nothing, its terminal stays) just before
+                the close
 A session of M minutes (--session-minutes) keeps the program in its state that long before the
-close ("lost" loses the drive at the end of it).
+close ("lost" and "silent" lose the drive at the end of it).
 
 close: the time from Alt+F4 sent to the process gone, per state; median and maximum over runs.
        With TORVEXA_CLOSE_PROBE set in the environment, each close also shows when the program
-       passed each step of its end, in ms from the key.
+       passed each step of its end (from the main window's close on), in ms from the key.
 cpu:   the program's processor time over S seconds in each state, in percent of one core, per
        thread (from /proc/PID/task/*/schedstat).
 """
@@ -232,7 +234,8 @@ class Program:
             raise SystemExit("the program did not end within 30 s of the close")
         gone = time.monotonic()
         if self.probe:
-            steps = [line.split(": ", 1)[1].rsplit(" ", 1) for line in open(self.probe) if line.startswith("Torvexa: close ")]
+            steps = [line[len("Torvexa: close "):].rsplit(" ", 1) for line in open(self.probe)
+                     if line.startswith("Torvexa: close ")]
             print("    close " + ", ".join(f"{what} {(float(at) - start) * 1000:.0f}" for what, at in steps) +
                   f", gone {(gone - start) * 1000:.0f} ms", flush=True)
         return gone - start
@@ -253,7 +256,7 @@ class Program:
         return out
 
 
-STATES = ["idle", "connected", "polling", "sampling", "both", "lost"]
+STATES = ["idle", "connected", "polling", "sampling", "both", "lost", "silent"]
 
 
 def reach(program, state):
@@ -261,8 +264,8 @@ def reach(program, state):
         program.checkRunning(False, False)
         return
     program.connect()
-    polling = state in ("polling", "both", "lost")
-    sampling = state in ("sampling", "both", "lost")
+    polling = state in ("polling", "both", "lost", "silent")
+    sampling = state in ("sampling", "both", "lost", "silent")
     if polling:
         program.startMonitor()
     if sampling:
@@ -296,6 +299,18 @@ def session(args, state, work):
             raise
 
 
+def loseDrive(drive, state):
+    """The drive program killed, then a second for the program to meet it; or told to answer
+    nothing more, then 0.3 s: the monitor is then still waiting out its time-outs (it stops after
+    several in a row)."""
+    if state == "lost":
+        drive.kill()
+        time.sleep(1.0)
+    elif state == "silent":
+        drive.command("fault silence:1000000")
+        time.sleep(0.3)
+
+
 def load():
     return open("/proc/loadavg").read().split()[0:3]
 
@@ -309,9 +324,7 @@ def runClose(args):
                 drive, program = session(args, state, work)
                 try:
                     time.sleep(args.session_minutes * 60)
-                    if state == "lost":
-                        drive.kill()
-                        time.sleep(1.0)
+                    loseDrive(drive, state)
                     times.append(program.close())
                 finally:
                     drive.kill()
@@ -325,13 +338,11 @@ def runCpu(args):
         with tempfile.TemporaryDirectory(prefix="torvexa-cpu-") as work:
             drive, program = session(args, state, work)
             try:
-                if state == "lost":
-                    drive.kill()
-                    time.sleep(1.0)
+                loseDrive(drive, state)
                 before = program.threadCpu()
                 time.sleep(args.seconds)
                 after = program.threadCpu()
-                if state not in ("idle", "connected", "lost"):
+                if state not in ("idle", "connected", "lost", "silent"):
                     program.checkRunning(state in ("polling", "both"), state in ("sampling", "both"))
                 used = {tid: (name, seconds - before.get(tid, (name, 0.0))[1]) for tid, (name, seconds) in after.items()}
                 total = sum(s for _, s in used.values())
