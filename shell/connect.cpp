@@ -62,6 +62,18 @@ void openLink() {
 
 }  // namespace
 
+void EndLinkAtExit() {
+  // Here the port closes before the threads are waited for: closing it ends at once a request
+  // that waits for its reply, which a silent drive would hold for the whole reply time-out. The
+  // request itself has reached the drive; only its reply goes unread, and no one is left to see
+  // what a thread says of it.
+  if (ComConnected != 0) {
+    ComConnected = 0;
+    CloseCom(ComPortNum);
+  }
+  StopLinkWorkers();
+}
+
 void SetWantedComPort(int port) { wantedComPort = port; }
 
 void UserScanComport() {

@@ -19,6 +19,10 @@ void UserScanComport();
 // The port the next scan selects when the ring has none selected yet (the settings' port).
 void SetWantedComPort(int port);
 
+// At the program's end, once what was owed to the drive has been sent: closes the link and stops
+// the threads that use it (StopLinkWorkers).
+void EndLinkAtExit();
+
 // Callbacks bound by the panel file.
 int ModbusRTUCnt(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ScanComport(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -233,7 +233,7 @@ int ShellMain(int argc, char** argv) {
   RunUserInterface();
   ProbeClose("event loop left");
   // The monitor's and the scope's threads write into their panels: stopped, then joined with the others.
-  StopLinkWorkers();
+  EndLinkAtExit();
   joinWorkerThreads();
   ProbeClose("workers stopped");
 

@@ -69,6 +69,11 @@ TEST_F(MonitorProgram, ClosingTheMainWindowWhilePollingStopsAndJoinsThePoller) {
 }
 
 TEST_F(MonitorProgram, ClosingTheMainWindowWhileARequestWaitsForItsReply) {
+  // A reply time-out far longer than a close may take: the close must not sit it out.
+  ASSERT_EQ(shelltest::showConnectDialog(), 0);
+  ASSERT_EQ(hl::Toggle(ComSetupPage, COMSETUP_CONNECT), 0);
+  ASSERT_EQ(ComConnected, 0);
+  ASSERT_NO_FATAL_FAILURE(connect(10000));
   ASSERT_NO_FATAL_FAILURE(startPolling());
   ASSERT_TRUE(counterMoves(1));
   // The drive falls silent: the poller sits in a request until its reply time-out.
@@ -78,7 +83,9 @@ TEST_F(MonitorProgram, ClosingTheMainWindowWhileARequestWaitsForItsReply) {
   while (sim->requestCount() == before && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_GT(sim->requestCount(), before);
+  const auto closing = std::chrono::steady_clock::now();
   program.close();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count(), 5);
   EXPECT_EQ(pollersAtDiscard, 0);
   EXPECT_EQ(MonitorPollersRunning(), 0);
 }
