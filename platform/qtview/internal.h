@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
