@@ -1,11 +1,18 @@
 // Tables: numeric, string and ring cells with their modes, colours and limits. An edited cell
 // becomes the model's cell edit (value, then the commit with the row and column); clicks and
 // right clicks carry the cell's point in the panel, as the model maps points to cells.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCache>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPaintEngine>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <array>
 
 #include "platform/qtview/internal.h"
 
@@ -31,10 +38,138 @@ QString cellText(const ui::TableCell& cell) {
   }
 }
 
-// The editor of a cell by its type; what is typed goes to the model, not into the table.
+// Everything a cell's picture is drawn from: its size, the surface it goes to, the state, text,
+// font and colours the style draws it with, and the background it lies on.
+struct CellLook {
+  QSize size;
+  QImage::Format format = QImage::Format_Invalid;
+  int state = 0, features = 0, alignment = 0, elide = 0, direction = 0, position = 0, hints = 0;
+  bool decorationSelected = false, enabled = false;
+  const QStyle* style = nullptr;
+  QString text;
+  QFont font;
+  QRgb base = 0;
+  int backgroundStyle = 0;
+  QRgb background = 0;
+  std::array<QRgb, 3 * QPalette::NColorRoles> colours{};
+  bool operator==(const CellLook&) const = default;
+};
+
+size_t qHash(const CellLook& k, size_t seed = 0) {
+  seed = qHashMulti(seed, k.size.width(), k.size.height(), int(k.format), k.state, k.features, k.alignment, k.elide,
+                    k.direction, k.position, k.hints, k.decorationSelected, k.enabled, k.style, k.text, k.font, k.base,
+                    k.backgroundStyle, k.background);
+  return qHashRange(k.colours.begin(), k.colours.end(), seed);
+}
+
+// Cell pictures kept for the tables' paints: a table shown again, or painted again because
+// something beside it changed, lays out, elides and shapes the text of every visible cell anew,
+// most of its paint. A cell whose look has been painted before is drawn from its kept picture,
+// painted by the style into an image of the surface's own format over the same background, so
+// that the same pixels result. A look is kept from its second paint on: cells whose value keeps
+// changing (a polled table) are painted as before.
+class CellPictures {
+ public:
+  // Draws a cell, from its picture when it can. `styled` is the view's `option` as the delegate
+  // completes it from the cell's data.
+  void draw(QPainter* painter, const QStyleOptionViewItem& option, const QStyleOptionViewItem& styled) {
+    CellLook look;
+    if (!describe(painter, option, styled, &look)) return paintCell(painter, styled);
+    if (const QImage* kept = pictures_.object(look)) return painter->drawImage(option.rect.topLeft(), *kept);
+    const size_t key = qHash(look);
+    if (!seen_.contains(key)) {
+      if (seen_.size() > kSeenLimit) seen_.clear();
+      seen_.insert(key);
+      return paintCell(painter, styled);
+    }
+    auto* picture = new QImage(look.size, look.format);
+    picture->fill(look.base);
+    {
+      QPainter p(picture);
+      p.setRenderHints(painter->renderHints());
+      p.setFont(painter->font());
+      p.setPen(painter->pen());
+      p.setBrush(painter->brush());
+      p.setLayoutDirection(painter->layoutDirection());
+      p.translate(-option.rect.topLeft());
+      // What the view draws under the cell before the cell itself.
+      option.widget->style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &p, option.widget);
+      paintCell(&p, styled);
+    }
+    painter->drawImage(option.rect.topLeft(), *picture);
+    pictures_.insert(look, picture, int(picture->sizeInBytes()));
+  }
+
+ private:
+  static constexpr qsizetype kSeenLimit = 8192;
+
+  // The cell as the delegate paints it.
+  static void paintCell(QPainter* painter, const QStyleOptionViewItem& styled) {
+    const QWidget* widget = styled.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &styled, painter, widget);
+  }
+  static constexpr int kKeptBytes = 16 << 20;
+
+  // The look of a cell drawn by the style on a plain raster surface, at whole pixels, on a
+  // viewport filled with a single colour; false for any other case (drawn as Qt draws it).
+  static bool describe(QPainter* painter, const QStyleOptionViewItem& option, const QStyleOptionViewItem& opt,
+                       CellLook* look) {
+    const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
+    QPaintEngine* engine = painter->paintEngine();
+    if (!view || !engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image || option.rect.isEmpty() ||
+        option.rect.width() * option.rect.height() > 1 << 18)
+      return false;
+    const auto* surface = static_cast<const QImage*>(engine->paintDevice());
+    const QTransform to = painter->deviceTransform();
+    if (surface->devicePixelRatio() != 1 || painter->worldTransform().type() != QTransform::TxNone ||
+        to.type() > QTransform::TxTranslate || to.dx() != std::floor(to.dx()) || to.dy() != std::floor(to.dy()))
+      return false;
+    const QWidget* viewport = view->viewport();
+    const QBrush base = viewport->palette().brush(viewport->backgroundRole());
+    if (!viewport->autoFillBackground() || base.style() != Qt::SolidPattern || !base.isOpaque()) return false;
+    if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) return false;
+    if (opt.backgroundBrush.style() != Qt::NoBrush && opt.backgroundBrush.style() != Qt::SolidPattern) return false;
+    look->size = option.rect.size();
+    look->format = surface->format();
+    look->state = int(opt.state);
+    look->features = int(opt.features);
+    look->alignment = int(opt.displayAlignment);
+    look->elide = int(opt.textElideMode);
+    look->direction = int(opt.direction);
+    look->position = int(opt.viewItemPosition);
+    look->hints = int(painter->renderHints());
+    look->decorationSelected = opt.showDecorationSelected;
+    look->enabled = option.widget->isEnabled();
+    look->style = option.widget->style();
+    look->text = opt.text;
+    look->font = opt.font;
+    look->base = base.color().rgba();
+    look->backgroundStyle = int(opt.backgroundBrush.style());
+    look->background = opt.backgroundBrush.color().rgba();
+    std::size_t k = 0;
+    for (int group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      for (int role = 0; role < QPalette::NColorRoles; ++role)
+        look->colours[k++] = opt.palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)).rgba();
+    return true;
+  }
+
+  QCache<CellLook, QImage> pictures_{kKeptBytes};
+  QSet<size_t> seen_;
+};
+
+// The editor of a cell by its type; what is typed goes to the model, not into the table. Cells
+// are drawn from their kept pictures where they can be.
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(int panel, int control, QObject* parent) : QStyledItemDelegate(parent), panel_(panel), control_(control) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem styled = option;
+    initStyleOption(&styled, index);
+    pictures_.draw(painter, option, styled);
+  }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (index.data(CellTypeRole).toInt() == VAL_CELL_RING) {
@@ -93,6 +228,7 @@ class CellDelegate : public QStyledItemDelegate {
 
  private:
   int panel_, control_;
+  mutable CellPictures pictures_;
 };
 
 class TableView : public ControlView {

@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -834,6 +835,66 @@ TEST_F(QtViewTest, ATablesScrollBarOnScreenIsTheStylesOwnAfterEveryChange) {
   // The steps did change the bar: a picture kept too long would show.
   EXPECT_FALSE(fresh[0] == fresh[1]);
   EXPECT_FALSE(fresh[1] == fresh[2]);
+}
+
+TEST_F(QtViewTest, ATablesCellsOnScreenAreTheStylesOwnAfterEveryChange) {
+  // Cells painted before are drawn from kept pictures; whatever changed since, the table must
+  // show what the style paints afresh.
+  for (int row = 1; row <= 12; ++row) {
+    SetTableCellVal(panel_, 7, MakePoint(1, row), row);
+    SetTableCellVal(panel_, 7, MakePoint(2, row), row * 100);
+    SetTableCellVal(panel_, 7, MakePoint(3, row), "rpm");
+  }
+  tvx::qtview::DrawNow();
+  QTableWidget* table = widget<QTableWidget>(panel_, 7);
+  ASSERT_NE(table, nullptr);
+  const Point cell = MakePoint(2, 3);
+  // Each step changes what a cell shows or how, and is drawn.
+  const std::vector<std::function<void()>> steps = {
+      [] {},
+      [&] { SetTableCellVal(panel_, 7, cell, 999); },
+      [&] { SetTableCellAttribute(panel_, 7, cell, ATTR_TEXT_COLOR, VAL_RED); },
+      [&] { SetTableCellAttribute(panel_, 7, cell, ATTR_TEXT_BGCOLOR, VAL_YELLOW); },
+      [&] { SetTableCellAttribute(panel_, 7, cell, ATTR_DIMMED, 1); },
+      [&] { SetTableSelection(panel_, 7, MakeRect(3, 2, 2, 2)); },
+      [&] { SetTableSelection(panel_, 7, VAL_EMPTY_RECT); },
+      [&] { SetTableCellVal(panel_, 7, MakePoint(3, 2), "revolutions a minute"); },
+      [&] { SetTableColumnAttribute(panel_, 7, 3, ATTR_COLUMN_WIDTH, 50); },
+      [&] { SetCtrlAttribute(panel_, 7, ATTR_DIMMED, 1); },
+      [&] { SetCtrlAttribute(panel_, 7, ATTR_DIMMED, 0); },
+      [&] { table->setFocus(); },
+      [&] { table->setCurrentCell(1, 2, QItemSelectionModel::NoUpdate); },
+  };
+  // A look is kept once painted twice, and drawn from its picture from then on.
+  auto pictures = [&] {
+    std::vector<QImage> out;
+    for (const auto& step : steps) {
+      step();
+      tvx::qtview::DrawNow();
+      for (int paint = 0; paint < 2; ++paint) table->grab();
+      out.push_back(table->grab().toImage());
+    }
+    return out;
+  };
+  const std::vector<QImage> kept = pictures();
+  // The same steps again from the start, painted by the style alone.
+  SetTableCellAttribute(panel_, 7, cell, ATTR_TEXT_COLOR, VAL_BLACK);
+  SetTableCellAttribute(panel_, 7, cell, ATTR_TEXT_BGCOLOR, VAL_WHITE);
+  SetTableCellAttribute(panel_, 7, cell, ATTR_DIMMED, 0);
+  SetTableCellVal(panel_, 7, cell, 300);
+  SetTableCellVal(panel_, 7, MakePoint(3, 2), "rpm");
+  SetTableColumnAttribute(panel_, 7, 3, ATTR_COLUMN_WIDTH, 80);
+  table->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+  table->clearFocus();
+  QStyledItemDelegate plain;
+  QAbstractItemDelegate* ours = table->itemDelegate();
+  table->setItemDelegate(&plain);
+  const std::vector<QImage> fresh = pictures();
+  table->setItemDelegate(ours);
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(kept[k] == fresh[k]) << "after step " << k;
+  // Each step did change the picture: one kept too long would show.
+  for (std::size_t k = 1; k < fresh.size(); ++k) EXPECT_FALSE(fresh[k - 1] == fresh[k]) << "step " << k;
 }
 
 TEST_F(QtViewTest, TreeDoubleClickNamesTheItemUnderIt) {
