@@ -98,6 +98,7 @@ struct TableCell {
   int format = VAL_DECIMAL_FORMAT;
   int precision = 0;
   bool dimmed = false;
+  bool operator==(const TableCell&) const = default;
 };
 
 struct TableColumn {

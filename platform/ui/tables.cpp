@@ -127,8 +127,12 @@ int withCell(int panel, int control, Point p, bool change, const std::function<i
   if (!t) return err;
   TableCell* cell = cellAt(*t, p);
   if (!cell) return UIE_INDEX_OUT_OF_RANGE;
+  if (!change) return fn(*cell);
+  // A cell set to what it holds already draws nothing new, and the view is not woken for it: a
+  // poll writes every row's value each pass, most of them as they were.
+  const TableCell before = *cell;
   int rc = fn(*cell);
-  if (rc >= 0 && change) l.changed(panel, control);
+  if (rc >= 0 && !(*cell == before)) l.changed(panel, control);
   return rc;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/ui/view.h"
 #include "platform/userint.h"
 
 namespace hl = tvx::headless;
@@ -417,6 +419,44 @@ TEST_F(ModelTest, TableCellsRingsAndTheCellUnderTheMouse) {
   int v = 0;
   GetTableCellVal(top, 5, MakePoint(1, 4), &v);
   EXPECT_EQ(v, 12);
+}
+
+// The view is told of a table only when one of its cells holds something new: a poll that
+// writes back what a cell already shows gives the view nothing to draw.
+TEST_F(ModelTest, ATableCellSetToWhatItHoldsIsNoChangeForTheView) {
+  ASSERT_EQ(InsertTableRows(top, 5, -1, 1, VAL_CELL_NUMERIC), 0);
+  const Point cell = MakePoint(1, 3);
+  SetTableCellVal(top, 5, cell, 7);
+  SetTableCellAttribute(top, 5, cell, ATTR_DIMMED, 1);
+  auto tableChanged = [&] {
+    for (const tvx::ui::Change& c : tvx::ui::TakeChanges())
+      if (c.panel == top && c.control == 5) return true;
+    return false;
+  };
+  tableChanged();
+  struct Case {
+    const char* what;
+    std::function<int()> set;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"same number", [&] { return SetTableCellVal(top, 5, cell, 7); }, false},
+      {"same number, another type", [&] { return SetTableCellVal(top, 5, cell, 7.0); }, false},
+      {"same dimming", [&] { return SetTableCellAttribute(top, 5, cell, ATTR_DIMMED, 1); }, false},
+      {"same cell kind", [&] { return SetTableCellAttribute(top, 5, cell, ATTR_CELL_TYPE, VAL_CELL_NUMERIC); }, false},
+      {"new number", [&] { return SetTableCellVal(top, 5, cell, 8); }, true},
+      {"undimmed", [&] { return SetTableCellAttribute(top, 5, cell, ATTR_DIMMED, 0); }, true},
+      {"new format", [&] { return SetTableCellAttribute(top, 5, cell, ATTR_FORMAT, VAL_HEX_FORMAT); }, true},
+      {"turned text", [&] { return SetTableCellAttribute(top, 5, cell, ATTR_CELL_TYPE, VAL_CELL_STRING); }, true},
+      {"new text", [&] { return SetTableCellVal(top, 5, cell, "x"); }, true},
+      {"same text", [&] { return SetTableCellVal(top, 5, cell, "x"); }, false},
+      {"refused", [&] { return SetTableCellAttribute(top, 5, cell, ATTR_DIMMED + 100000, 1); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    EXPECT_EQ(tableChanged(), c.changes);
+  }
 }
 
 TEST_F(ModelTest, TimersTickOnTheVirtualClock) {
