@@ -250,6 +250,10 @@ class QtView : public ui::View {
   Screen screen_;
   QObject* bridge_ = nullptr;           // lives on the main thread; queued calls go through it
   std::atomic<bool> wakePosted_{false};
+  // Other threads' changes: one waits to be drawn, and a frame since their last draw is not over.
+  std::atomic<bool> workerChangeOwed_{false};
+  std::atomic<bool> workerFrameOpen_{false};
+  QTimer* workerFrame_ = nullptr;       // main thread: ends the frame
   std::vector<QEventLoop*> loops_;      // the WaitForEvents loops, innermost last
   std::set<ui::Change> pending_;        // taken from the model, not drawn yet
   std::deque<std::function<void()>> input_;

@@ -55,6 +55,11 @@ constexpr double kBusyDrawInterval = 0.05;
 constexpr double kDrawRoom = 2;
 constexpr double kOverdueDraw = 0.25;
 
+// Another thread's changes are drawn at most once in this many milliseconds (a frame). A worker
+// that writes a trace line after each reply would otherwise wake the main thread right then, in
+// the short gap before its next request, where the two compete for a processor.
+constexpr int kWorkerDrawMs = 16;
+
 // How long a flush waits for the window system to map a window it has just shown.
 constexpr double kExposeWait = 0.5;
 
@@ -195,8 +200,9 @@ QtView* Current() { return current; }
 void QtView::closeWindows() {
   screen_.dropAll();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  delete bridge_;
+  delete bridge_;   // and the frame's timer with it
   bridge_ = nullptr;
+  workerFrame_ = nullptr;
 }
 
 void Later(std::function<void()> action) {
@@ -280,6 +286,14 @@ bool QtView::Start(int argc, char** argv) {
   if (!bridge_) {
     bridge_ = new Bridge;
     QCoreApplication::instance()->installEventFilter(bridge_);
+    workerFrame_ = new QTimer(bridge_);
+    workerFrame_->setSingleShot(true);
+    QObject::connect(workerFrame_, &QTimer::timeout, bridge_, [this] {
+      // The frame is over: what other threads changed meanwhile is drawn now. Cleared before
+      // looking, so that a change made meanwhile either is seen here or wakes the view itself.
+      workerFrameOpen_ = false;
+      if (workerChangeOwed_) onWake();
+    });
   }
   platform::SetDeviceWaitHooks(
       std::this_thread::get_id(), [](double secondsAhead) { return current && current->deviceWaitStarts(secondsAhead); },
@@ -295,7 +309,11 @@ bool QtView::Start(int argc, char** argv) {
 
 void QtView::Wake() {
   if (!bridge_) return;
-  if (onMainThread(bridge_)) {
+  if (!onMainThread(bridge_)) {
+    // Owed first, then the frame looked at: the frame's end looks at the debt the other way round.
+    workerChangeOwed_ = true;
+    if (workerFrameOpen_) return;
+  } else {
     // A change made by the main thread itself. When it is busy in a callback it does not
     // come back to the event loop, so draw from here now and then (the console and the
     // progress pop-up must move while the main thread works).
@@ -317,6 +335,11 @@ void QtView::Wake() {
 
 void QtView::onWake() {
   wakePosted_.store(false);
+  // Another thread's changes drawn now open a frame: the next ones wait for its end.
+  if (workerChangeOwed_.exchange(false)) {
+    workerFrameOpen_ = true;
+    workerFrame_->start(kWorkerDrawMs);
+  }
   draw();
   if (!loops_.empty()) loops_.back()->quit();
 }

@@ -454,6 +454,53 @@ TEST_F(QtViewTest, ALineArrivingRepaintsTheConsolesScrollBarsOnlyWhenTheirSlider
   for (QScrollBar* bar : bars) EXPECT_EQ(watch.sliderPainted[bar], sliderRect(bar));
 }
 
+TEST_F(QtViewTest, AnotherThreadsLinesAreDrawnAtMostOnceAFrameEveryOneInOrder) {
+  // A worker tracing its requests writes a line every millisecond or so. Drawn each at once, it
+  // would wake the main thread right after every reply; drawn a frame at a time, every line still
+  // shows, newest on top.
+  auto* box = textBox(panel_, 6);
+  ASSERT_NE(box, nullptr);
+  QWidget* window = box->window();
+  window->show();
+  ASSERT_TRUE(runUntil([&] { return window->isVisible(); }));
+  tvx::qtview::DrawNow();
+  QApplication::processEvents();
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } count;
+  box->viewport()->installEventFilter(&count);
+  constexpr int kLines = 80;
+  std::atomic<bool> done{false};
+  const auto start = std::chrono::steady_clock::now();
+  std::thread worker([&] {
+    for (int k = 0; k < kLines; ++k) {
+      InsertTextBoxLine(panel_, 6, 0, ("line " + std::to_string(k)).c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+  });
+  // The main thread idles in the event loop meanwhile, as the program does.
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done) loop.quit();
+  });
+  poll.start(1);
+  loop.exec();
+  worker.join();
+  const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const int paintsWhileWriting = count.paints;
+  QStringList expected;
+  for (int k = kLines - 1; k >= 0; --k) expected << QString("line %1").arg(k);
+  EXPECT_TRUE(runUntil([&] { return shownText(panel_, 6) == expected.join('\n'); })) << shownText(panel_, 6).toStdString();
+  EXPECT_LE(paintsWhileWriting, int(elapsedMs / 16) + 2) << "over " << elapsedMs << " ms";
+  box->viewport()->removeEventFilter(&count);
+}
+
 TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
   // Nothing returns to the event loop here, as in a long callback.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
