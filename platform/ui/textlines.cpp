@@ -27,9 +27,10 @@ TextLines& TextLines::operator=(const TextLines& other) {
 TextLines::Ref TextLines::store(std::string_view text) {
   const auto length = static_cast<uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
   if (blocks_.empty() || blockSizes_.back() - blockUsed_ < length) {
-    // A line longer than a block has one of its own.
+    // A line longer than a block has one of its own. Left unfilled: the system gives the block
+    // memory page by page as lines reach it, so a text box with a few lines holds a few pages.
     const uint32_t size = std::max(kBlockSize, length);
-    blocks_.push_back(std::make_unique<char[]>(size));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     blockSizes_.push_back(size);
     blockUsed_ = 0;
   }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/headless/headless.h"
 #include "platform/ui/view.h"
 #include "platform/userint.h"
@@ -312,6 +314,37 @@ TEST_F(ModelTest, LongTextBoxKeepsEveryLineThroughInsertsAndRemovalsAnywhere) {
   EXPECT_EQ(lines[0], "after");
   EXPECT_EQ(lines[1], longLine);
   EXPECT_EQ(lines[2], "");
+}
+
+// Every text box with a line holds a block for the lines to come: memory the system hands out
+// only as lines are written into it, so text boxes with a line or two cost next to nothing. A
+// block filled ahead of use would be held whole from the first line on (and, at start-up,
+// handed out page by page while the window waits).
+TEST_F(ModelTest, TextBoxesWithAFewLinesHoldFewPages) {
+  auto residentBytes = [] {
+    long size = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1L;
+    const bool read = std::fscanf(f, "%ld %ld", &size, &resident) == 2;
+    std::fclose(f);
+    return read ? resident * sysconf(_SC_PAGESIZE) : -1L;
+  };
+  constexpr int kBoxes = 16;
+  std::vector<int> panels;
+  const long before = residentBytes();
+  ASSERT_GT(before, 0);
+  for (int k = 0; k < kBoxes; ++k) {
+    panels.push_back(LoadPanel(0, kFixture.c_str(), 1));
+    ASSERT_GT(panels.back(), 0);
+    ASSERT_EQ(InsertTextBoxLine(panels.back(), 2, 0, ("line " + std::to_string(k)).c_str()), 0);
+  }
+  const long grown = residentBytes() - before;
+  for (int k = 0; k < kBoxes; ++k) {
+    EXPECT_EQ(hl::TextBoxLines(panels[std::size_t(k)], 2), std::vector<std::string>{"line " + std::to_string(k)});
+    DiscardPanel(panels[std::size_t(k)]);
+  }
+  // Sixteen boxes of one line each: well under the 16 MiB their blocks would fill.
+  EXPECT_LT(grown, 4L << 20) << "resident memory grew by " << grown << " bytes";
 }
 
 TEST_F(ModelTest, TextBoxInsertsOnTopAppendsAtMinusOneAndResets) {
