@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -83,7 +84,13 @@ long CopyUtf8ToBuffer(std::string_view text, char* buffer, std::size_t size) {
 }
 
 bool IsValidUtf8(std::string_view text) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
   for (std::size_t at = 0; at < text.size();) {
+    // A run of ASCII, most of a file, is passed over eight bytes at a time.
+    uint64_t word = 0;
+    while (at + sizeof word <= text.size() && (std::memcpy(&word, text.data() + at, sizeof word), (word & kHighBits) == 0))
+      at += sizeof word;
+    if (at == text.size()) break;
     std::size_t n = validCharacterAt(text, at);
     if (n == 0) return false;
     at += n;

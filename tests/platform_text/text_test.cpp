@@ -47,6 +47,30 @@ TEST(Utf8Cut, EndsOnACharacterBoundary) {
   EXPECT_EQ(CopyUtf8ToBuffer("abc", nullptr, 4), -1);
 }
 
+// ASCII is checked a word at a time: a character, or a byte that is none, must be found at
+// every place within a word and across the edge of one, and at the very end of the text.
+TEST(Utf8Check, FindsEveryCharacterAndFaultWhereverItLies) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"\x7F", true},                  {"\xC3\xA9", true},          {"\xE5\x8F\x82", true},
+      {kEmoji, true},                 {"\x80", false},              {"\xFF", false},
+      {"\xC3", false},                 {"\xE5\x8F", false},          {"\xC0\xAF", false},   // cut short, overlong
+      {"\xE0\x80\xAF", false},         {"\xED\xA0\x80", false},      {"\xF4\x90\x80\x80", false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + " at " + std::to_string(at));
+      const std::string before(at, 'a');
+      EXPECT_EQ(IsValidUtf8(before + c.bytes + std::string(24, 'b')), c.valid);
+      EXPECT_EQ(IsValidUtf8(before + c.bytes), c.valid);
+    }
+  }
+  for (std::size_t length = 0; length < 18; ++length) EXPECT_TRUE(IsValidUtf8(std::string(length, 'a')));
+}
+
 TEST(Gbk, RoundTripsWhatGbkHolds) {
   const std::string texts[] = {"", "Speed loop gain 1", kParam + " " + kName + ": 12.5 rpm", "\xE2\x82\xAC"};
   for (const std::string& utf8 : texts) {
