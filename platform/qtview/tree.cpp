@@ -120,7 +120,7 @@ class TreeItems : public QAbstractItemModel {
       if (!c || c->treeItems.size() != count_) return;
       const ui::TreeItem& t = c->treeItems[std::size_t(item)];
       if (role == Qt::DisplayRole) {
-        if (column < int(t.cells.size())) text = t.cells[std::size_t(column)];
+        text = t.cell(column);
         return;
       }
       auto it = t.cellColors.find(column * 2 + (role == Qt::BackgroundRole));

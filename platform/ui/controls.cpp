@@ -507,7 +507,7 @@ int GetLabelFromIndex(int panel, int control, int index, char* label, std::size_
   Control* c = findControlOfKind(l.s, panel, control, {CTRL_RING, CTRL_LIST_BOX, CTRL_TREE}, &err);
   if (!c) return err;
   if (index < 0 || index >= itemCount(*c)) return UIE_INDEX_OUT_OF_RANGE;
-  return copyText(c->kind == CTRL_TREE ? c->treeItems[index].cells[0] : c->items[index].label, label, size);
+  return copyText(c->kind == CTRL_TREE ? std::string(c->treeItems[index].cell(0)) : c->items[index].label, label, size);
 }
 
 namespace {
@@ -624,8 +624,8 @@ int InsertTreeItem(int panel, int control, int relation, int relativeIndex, int 
       if (t.parent >= at) ++t.parent;
   TreeItem item;
   item.parent = parent >= at ? parent + 1 : parent;
-  item.cells.assign(std::max(1, c->treeColumns), "");
-  item.cells[0] = label ? label : "";
+  item.setCell(std::max(1, c->treeColumns) - 1, "");
+  item.setCell(0, label ? label : "");
   items.insert(items.begin() + at, std::move(item));
   if (c->selectedIndex >= at) ++c->selectedIndex;
   if (c->selectedIndex < 0) c->selectedIndex = 0;
@@ -667,9 +667,9 @@ int treeCell(int panel, int control, int index, int column, int attribute, const
   if (attribute == ATTR_LABEL_TEXT) {
     if (set) {
       if (!set->isText) return UIE_BAD_ATTRIBUTE;
-      t.cells[column] = set->value.text;
+      t.setCell(column, set->value.text);
     } else {
-      *get = AttrValue::of(t.cells[column]);
+      *get = AttrValue::of(std::string(t.cell(column)));
     }
   } else if (attribute == ATTR_TEXT_COLOR || attribute == ATTR_TEXT_BGCOLOR) {
     int key = column * 2 + (attribute == ATTR_TEXT_BGCOLOR);

@@ -10,6 +10,36 @@
 #include "platform/headless/headless.h"
 #include "platform/ui/internal.h"
 
+namespace tvx::ui {
+
+namespace {
+// Where the text of `column` begins in `cells`; npos when fewer cells are held.
+std::size_t cellStart(const std::string& cells, int column) {
+  std::size_t at = 0;
+  for (int k = 0; k < column && at != std::string::npos; ++k) {
+    at = cells.find('\0', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at < cells.size() ? at : std::string::npos;
+}
+}  // namespace
+
+std::string_view TreeItem::cell(int column) const {
+  const std::size_t start = cellStart(cells, column);
+  if (start == std::string::npos) return {};
+  return std::string_view(cells).substr(start, cells.find('\0', start) - start);
+}
+
+void TreeItem::setCell(int column, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  const auto held = static_cast<int>(std::count(cells.begin(), cells.end(), '\0'));
+  if (column >= held) cells.append(std::size_t(column + 1 - held), '\0');
+  const std::size_t start = cellStart(cells, column);
+  cells.replace(start, cells.find('\0', start) - start, text);
+}
+
+}  // namespace tvx::ui
+
 namespace tvx::ui::detail {
 
 namespace {

@@ -31,8 +31,13 @@ struct ListItem {
 struct TreeItem {
   int parent = -1;                   // index of the parent item, -1 at top level
   bool collapsed = false;
-  std::vector<std::string> cells;    // [0] = label, then one per further column
+  // The texts of the item's cells, the label first, each ended by a NUL: one allocation an item
+  // rather than one a cell, in a tree of a hundred thousand items.
+  std::string cells;
   std::map<int, int> cellColors;     // (column * 2 + 0 text / 1 background) -> colour
+
+  std::string_view cell(int column) const;   // "" for a column not held
+  void setCell(int column, std::string_view text);   // a text is cut at a NUL
 };
 
 // The lines of a text box, line 0 on top. A console gains a line on top for everything the

@@ -9,12 +9,14 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "platform/headless/headless.h"
+#include "platform/ui/model.h"
 #include "platform/ui/view.h"
 #include "platform/userint.h"
 
@@ -600,6 +602,24 @@ TEST_F(ModelTest, TreeItemsKeepInsertionOrderAndCells) {
   int index = -1;
   GetIndexFromPoint(top, 8, MakePoint(events[0].d2, events[0].d1), &index, nullptr, nullptr);
   EXPECT_EQ(index, 2);
+}
+
+// A tree item holds its cells' texts in one string: each cell set, in any order and to a longer
+// or shorter text than before, must leave every other cell as it was.
+TEST(TreeItemCells, EachCellKeepsItsOwnTextWhateverIsSetBesideIt) {
+  tvx::ui::TreeItem item;
+  std::vector<std::string> expected(6);
+  const std::pair<int, std::string> steps[] = {
+      {3, "UInt16"}, {0, "0x2000:00"}, {5, "12345"}, {1, "Object 1"}, {1, "a much longer name than before"},
+      {3, ""},       {1, "x"},         {0, ""},      {4, "RW"},       {5, "-7"},
+  };
+  for (const auto& [column, text] : steps) {
+    SCOPED_TRACE("column " + std::to_string(column) + " set to \"" + text + "\"");
+    item.setCell(column, text);
+    expected[std::size_t(column)] = text;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(item.cell(k), expected[std::size_t(k)]) << "column " << k;
+  }
+  EXPECT_EQ(item.cell(6), "");   // a column not held
 }
 
 TEST_F(ModelTest, GraphPlotsAxesAndCursors) {
