@@ -289,6 +289,7 @@ int CoParseFile(uint16_t modelCode, std::vector<CanOpenObject>* objects, std::ve
   std::vector<CVIXMLElement> found;
   CVIXMLFindElements(scope, "Object", &found);
   objects->reserve(found.size());
+  AdviseLargePages(objects->data(), objects->capacity() * sizeof(CanOpenObject));
   std::string stop;
   int result = 0;
   for (CVIXMLElement e : found) {

@@ -1,5 +1,6 @@
 // General services of the run-time layer: launching programs and watching for their end,
-// opening documents in the desktop's viewer, file existence, and the installation language.
+// opening documents in the desktop's viewer, file existence, large pages for large
+// buffers, and the installation language.
 //
 // Programs are started with posix_spawn, never through a shell: a path or an argument is
 // passed to the program as it stands, whatever characters it holds. A program that has not
@@ -74,6 +75,14 @@ constexpr int FILE_REPLACE_NOT_A_FILE = 5;  // something other than a regular fi
 int ReplaceFileContents(const char* path, std::string_view data);
 // Why ReplaceFileContents failed, from its result and the errno it left, for a message.
 const char* FileReplaceErrorText(int step, int error);
+
+// Asks that the memory of [start, start + bytes), a large buffer about to be filled, come in
+// large pages: its first touch then costs one page fault every 2 MiB rather than every 4 KiB.
+// Only the large pages that lie wholly inside the range are advised, so a buffer aligned to
+// kLargePageBytes gains most and one under 2 MiB nothing. Where large pages are not offered the
+// memory comes in ordinary pages, as without the advice.
+constexpr std::size_t kLargePageBytes = std::size_t(2) << 20;
+void AdviseLargePages(void* start, std::size_t bytes);
 
 // The installation language that a locale name stands for, as four hexadecimal digits:
 // "0804" for zh_CN and zh_SG, "0404" for zh_TW, "0C04" for zh_HK and zh_MO, "0409" for any

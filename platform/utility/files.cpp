@@ -38,7 +38,10 @@ int ReadSmallRegularFile(const char* path, std::size_t maxBytes, std::string* co
     else if (static_cast<unsigned long long>(st.st_size) > maxBytes) rc = UTIL_ERR_TOO_LARGE;
     // Room for the whole file at once: a large one read in pieces into a growing string would be
     // copied over and over. The file may still grow while it is read: stop one byte past the limit.
-    if (rc == 0) data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    if (rc == 0) {
+        data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        AdviseLargePages(data.data(), data.capacity());
+    }
     char buf[65536];
     while (rc == 0) {
         ssize_t n = read(fd, buf, sizeof buf);

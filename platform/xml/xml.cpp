@@ -8,8 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <pugixml.hpp>
@@ -24,6 +26,70 @@ struct CVIXMLDocumentRec {
 };
 
 namespace {
+
+// pugixml takes the memory of its nodes some 32 KiB at a time. A dictionary of a hundred thousand
+// objects fills tens of MB of them at once, and on fresh heap memory each 4 KiB touched first cost
+// a page fault, more than parsing what it holds. While a document is loaded here its pieces are
+// cut one after the other from blocks in large pages instead; a block is given back when the last
+// piece cut from it is. Other documents (the panel file's) take theirs from the heap as before.
+namespace nodeMemory {
+
+constexpr std::size_t kBlockBytes = 4 * kLargePageBytes;
+struct Block {
+  std::size_t size, used, live;   // live: pieces given out and not yet given back
+};
+constexpr std::size_t kBlockHeader = 32;   // the Block, padded to keep pieces aligned
+// Before each piece: the Block it was cut from, null for one from the heap; padded the same.
+constexpr std::size_t kPieceHeader = 16;
+static_assert(sizeof(Block) <= kBlockHeader && sizeof(Block*) <= kPieceHeader);
+
+thread_local bool loading = false;   // a document is being loaded here on this thread
+std::mutex mutex;
+Block* current = nullptr;   // the block pieces are cut from
+
+char* cut(std::size_t need) {
+  std::lock_guard lock(mutex);
+  if (!current || current->used + need > current->size) {
+    // The block left behind is given back by its last piece.
+    const std::size_t bytes = (std::max(kBlockBytes, kBlockHeader + need) + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+    current = static_cast<Block*>(std::aligned_alloc(kLargePageBytes, bytes));
+    if (!current) return nullptr;
+    AdviseLargePages(current, bytes);
+    *current = Block{bytes, kBlockHeader, 0};
+  }
+  char* piece = reinterpret_cast<char*>(current) + current->used;
+  current->used += need;
+  ++current->live;
+  *reinterpret_cast<Block**>(piece) = current;
+  return piece;
+}
+
+void* allocate(std::size_t size) {
+  const std::size_t need = kPieceHeader + (size + 15) / 16 * 16;
+  char* piece = loading ? cut(need) : static_cast<char*>(std::malloc(need));
+  if (!piece) return nullptr;
+  if (!loading) *reinterpret_cast<Block**>(piece) = nullptr;
+  return piece + kPieceHeader;
+}
+
+void deallocate(void* memory) {
+  if (!memory) return;
+  char* piece = static_cast<char*>(memory) - kPieceHeader;
+  Block* block = *reinterpret_cast<Block**>(piece);
+  if (!block) {
+    std::free(piece);
+    return;
+  }
+  std::lock_guard lock(mutex);
+  if (--block->live > 0) return;
+  if (block == current) current = nullptr;
+  std::free(block);
+}
+
+// Set before main, so before any document: what one allocator took, the other must give back.
+[[maybe_unused]] const bool installed = (pugi::set_memory_management_functions(allocate, deallocate), true);
+
+}  // namespace nodeMemory
 
 // The largest document read: far above any dictionary, and a bound on what a file in its place
 // can make the program take into memory.
@@ -157,9 +223,11 @@ int CVIXMLLoadDocument(const char* fileName, CVIXMLDocument* document, std::stri
   doc->lineEnds = lineEndsOf(doc->bytes);
   // Checked bytes stay UTF-8 through the parse unless a character reference makes text of its own.
   const bool textsChecked = text == Text::ValidUtf8 && doc->bytes.find("&#") == std::string::npos;
+  nodeMemory::loading = true;
   pugi::xml_parse_result result =
       doc->document.load_buffer_inplace(doc->bytes.data(), doc->bytes.size(), kParseOptions,
                                         text == Text::AsItIs ? pugi::encoding_auto : pugi::encoding_utf8);
+  nodeMemory::loading = false;
   if (!result || !doc->document.document_element()) {
     if (where) {
       *where = result ? "no root element"
