@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -62,6 +63,25 @@ constexpr int kWorkerDrawMs = 16;
 
 // How long a flush waits for the window system to map a window it has just shown.
 constexpr double kExposeWait = 0.5;
+
+// On X, the first window or text shown starts the accessibility bridge, which asks for the
+// session bus on the main thread and waits for it: where no bus runs, for an attempt to launch
+// one (a fork and a search of the path), all before the splash could be painted. The bus is asked
+// for on a thread of its own as soon as the application exists, so that the wait overlaps the
+// loading of the panels; the bridge then finds the answer ready. The bus's own bookkeeping is set
+// up first, on the main thread, so that at the end it is torn down only after the thread is joined.
+std::thread busRequest;
+
+void joinBusRequest() {
+  if (busRequest.joinable()) busRequest.join();
+}
+
+void askForTheSessionBusEarly() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || busRequest.joinable()) return;
+  QDBusConnection::disconnectFromBus(QStringLiteral("torvexa-none"));
+  std::atexit(joinBusRequest);
+  busRequest = std::thread([] { QDBusConnection::sessionBus(); });
+}
 
 bool onMainThread(QObject* bridge) { return bridge && QThread::currentThread() == bridge->thread(); }
 
@@ -265,6 +285,7 @@ bool QtView::Start(int argc, char** argv) {
     appArgc = int(appArgs.size());
     new QApplication(appArgc, appArgv.data());
     std::atexit(noteProcessEnding);
+    askForTheSessionBusEarly();
     QApplication::setStyle(new Style);
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
