@@ -1,8 +1,10 @@
 // Controls: values, attributes, tooltips, rings and lists, trees, text boxes, context menus.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/ui/internal.h"
+#include "platform/utility.h"
 
 using namespace tvx::ui;
 using namespace tvx::ui::detail;
@@ -622,6 +624,15 @@ int InsertTreeItem(int panel, int control, int relation, int relativeIndex, int 
   if (at < n)
     for (auto& t : items)
       if (t.parent >= at) ++t.parent;
+  // A dictionary's tree grows item by item to some 10 MB: each larger array comes in large pages,
+  // advised before the items move in.
+  if (items.size() == items.capacity()) {
+    std::vector<TreeItem> grown;
+    grown.reserve(std::max<std::size_t>(16, 2 * items.size()));
+    AdviseLargePages(grown.data(), grown.capacity() * sizeof(TreeItem));
+    std::move(items.begin(), items.end(), std::back_inserter(grown));
+    items = std::move(grown);
+  }
   TreeItem item;
   item.parent = parent >= at ? parent + 1 : parent;
   item.setCell(std::max(1, c->treeColumns) - 1, "");
