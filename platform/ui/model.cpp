@@ -31,11 +31,19 @@ std::string_view TreeItem::cell(int column) const {
 }
 
 void TreeItem::setCell(int column, std::string_view text) {
+  if (column < 0) return;
   text = text.substr(0, text.find('\0'));
-  const auto held = static_cast<int>(std::count(cells.begin(), cells.end(), '\0'));
-  if (column >= held) cells.append(std::size_t(column + 1 - held), '\0');
-  const std::size_t start = cellStart(cells, column);
-  cells.replace(start, cells.find('\0', start) - start, text);
+  // One pass to the cell, adding the empty cells before it that are not held yet.
+  std::size_t start = 0, end = 0;
+  for (int k = 0;; ++k, start = end + 1) {
+    end = cells.find('\0', start);
+    if (end == std::string::npos) {
+      cells.push_back('\0');
+      end = cells.size() - 1;
+    }
+    if (k == column) break;
+  }
+  cells.replace(start, end - start, text);
 }
 
 }  // namespace tvx::ui
