@@ -2,6 +2,7 @@
 // lists, LEDs, tab controls and decorations.
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
@@ -12,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -70,7 +73,55 @@ class CommandButton : public QPushButton {
     letGo();
   }
 
+  // The button keeps its last picture: the style fills its bevel with gradients and shapes its
+  // text at every paint, a costly part of drawing a panel again when it is shown, though its
+  // buttons are mostly as they were. While the pointer is on it or a mouse button is held it is
+  // drawn afresh, as the style marks a button under the pointer or pressed.
+  void paintEvent(QPaintEvent* e) override {
+    if (underMouse() || isDown() || QApplication::mouseButtons() != Qt::NoButton) {
+      kept_ = QPixmap();
+      QPushButton::paintEvent(e);
+      return;
+    }
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const Look look{style(),     opt.rect.size(), devicePixelRatio(), int(opt.state),      int(opt.features),
+                    opt.text,    opt.icon.cacheKey(), opt.iconSize,   opt.palette.cacheKey(), font().key(),
+                    opt.direction};
+    if (kept_.isNull() || !(look == look_)) {
+      kept_ = QPixmap(opt.rect.size() * look.ratio);
+      kept_.setDevicePixelRatio(look.ratio);
+      kept_.fill(Qt::transparent);
+      // As a painter on the button itself starts: its font, pen, background and direction.
+      QStylePainter into(&kept_, this);
+      into.setFont(font());
+      into.setPen(palette().color(foregroundRole()));
+      into.setBackground(palette().brush(backgroundRole()));
+      into.setLayoutDirection(layoutDirection());
+      into.drawControl(QStyle::CE_PushButton, opt);
+      look_ = look;
+    }
+    QPainter(this).drawPixmap(0, 0, kept_);
+  }
+
  private:
+  // Everything of the button the style draws from.
+  struct Look {
+    const QStyle* style;
+    QSize size;
+    qreal ratio;
+    int state, features;
+    QString text;
+    qint64 icon;
+    QSize iconSize;
+    qint64 palette;
+    QString font;
+    Qt::LayoutDirection direction;
+    bool operator==(const Look&) const = default;
+  };
+  Look look_{};
+  QPixmap kept_;
+
   void letGo() {
     if (!held_) return;
     held_ = false;

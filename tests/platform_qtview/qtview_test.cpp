@@ -884,6 +884,71 @@ TEST_F(QtViewTest, ATablesScrollBarOnScreenIsTheStylesOwnAfterEveryChange) {
   EXPECT_FALSE(fresh[1] == fresh[2]);
 }
 
+TEST_F(QtViewTest, ACommandButtonOnScreenIsTheStylesOwnAfterEveryChange) {
+  // A command button keeps its picture between paints; it must show what a button painted afresh
+  // shows, whatever changed since it last drew. A plain button beside it takes each change too.
+  tvx::qtview::DrawNow();
+  auto* kept = widget<QPushButton>(panel_, 1);
+  ASSERT_NE(kept, nullptr);
+  QWidget* window = kept->window();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(runUntil([&] { return window->isActiveWindow(); }));
+  QPushButton plain(kept->parentWidget());
+  plain.setGeometry(kept->geometry().translated(0, 300));
+  plain.show();
+  // Each step changes a button, then both are painted and their pictures taken.
+  const std::vector<std::pair<const char*, std::function<void(QPushButton*)>>> steps = {
+      {"as made", [](QPushButton* b) { b->setText("Go"); }},
+      {"painted again", [](QPushButton*) {}},
+      {"new text", [](QPushButton* b) { b->setText("全部读取"); }},
+      {"disabled", [](QPushButton* b) { b->setEnabled(false); }},
+      {"enabled", [](QPushButton* b) { b->setEnabled(true); }},
+      {"focused from the keyboard", [](QPushButton* b) {
+         b->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+         b->setFocus(Qt::TabFocusReason);
+       }},
+      {"default", [](QPushButton* b) {
+         b->clearFocus();
+         b->setDefault(true);
+       }},
+      {"resized", [](QPushButton* b) { b->resize(b->width() + 30, b->height() + 6); }},
+      {"checked", [](QPushButton* b) {
+         b->setCheckable(true);
+         b->setChecked(true);
+       }},
+      {"bold", [](QPushButton* b) {
+         QFont f = b->font();
+         f.setBold(true);
+         b->setFont(f);
+       }},
+      {"red text", [](QPushButton* b) {
+         QPalette p = b->palette();
+         p.setColor(QPalette::ButtonText, Qt::red);
+         b->setPalette(p);
+       }},
+  };
+  std::vector<QImage> before;
+  for (const auto& [what, step] : steps) {
+    for (QPushButton* b : {kept, &plain}) step(b);
+    QImage pictures[2];
+    int k = 0;
+    for (QPushButton* b : {kept, &plain}) {
+      // Each with the focus in turn where a step gave it.
+      if (kept->hasFocus() || plain.hasFocus()) b->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      pictures[k++] = b->grab().toImage();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << what;
+    // The step did change the button (but the second, which paints it again): a picture kept too
+    // long would show.
+    if (!before.empty() && std::string(what) != "painted again") {
+      EXPECT_FALSE(before.back() == pictures[1]) << what;
+    }
+    before.push_back(pictures[1]);
+  }
+}
+
 TEST_F(QtViewTest, ATablesCellsOnScreenAreTheStylesOwnAfterEveryChange) {
   // Cells painted before are drawn from kept pictures; whatever changed since, the table must
   // show what the style paints afresh.
