@@ -635,8 +635,13 @@ int InsertTreeItem(int panel, int control, int relation, int relativeIndex, int 
   }
   TreeItem item;
   item.parent = parent >= at ? parent + 1 : parent;
-  item.setCell(std::max(1, c->treeColumns) - 1, "");
-  item.setCell(0, label ? label : "");
+  // Room for the label and about eight bytes a further cell, so that filling the cells seldom
+  // moves the texts.
+  const int columns = std::max(1, c->treeColumns);
+  const std::string_view text = label ? label : "";
+  item.cells.reserve(text.size() + 9 * std::size_t(columns));
+  item.setCell(columns - 1, "");
+  item.setCell(0, text);
   items.insert(items.begin() + at, std::move(item));
   if (c->selectedIndex >= at) ++c->selectedIndex;
   if (c->selectedIndex < 0) c->selectedIndex = 0;
