@@ -254,6 +254,7 @@ class QtView : public ui::View {
   std::atomic<bool> workerChangeOwed_{false};
   std::atomic<bool> workerFrameOpen_{false};
   QTimer* workerFrame_ = nullptr;       // main thread: ends the frame
+  int idleWorkerFrames_ = 0;            // main thread: frames in a row that had nothing to draw
   std::vector<QEventLoop*> loops_;      // the WaitForEvents loops, innermost last
   std::set<ui::Change> pending_;        // taken from the model, not drawn yet
   std::deque<std::function<void()>> input_;

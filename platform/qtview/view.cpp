@@ -60,6 +60,10 @@ constexpr double kOverdueDraw = 0.25;
 // that writes a trace line after each reply would otherwise wake the main thread right then, in
 // the short gap before its next request, where the two compete for a processor.
 constexpr int kWorkerDrawMs = 16;
+// A frame with nothing to draw is followed by another until this many have passed so: a worker
+// tracing a request every few frames (a long reply at a low baud rate) then finds a frame open
+// after each reply, rather than a closed one that its line would wake the main thread to open.
+constexpr int kIdleWorkerFrames = 4;
 
 // How long a flush waits for the window system to map a window it has just shown.
 constexpr double kExposeWait = 0.5;
@@ -310,8 +314,15 @@ bool QtView::Start(int argc, char** argv) {
     workerFrame_ = new QTimer(bridge_);
     workerFrame_->setSingleShot(true);
     QObject::connect(workerFrame_, &QTimer::timeout, bridge_, [this] {
-      // The frame is over: what other threads changed meanwhile is drawn now. Cleared before
-      // looking, so that a change made meanwhile either is seen here or wakes the view itself.
+      // The frame is over: what other threads changed meanwhile is drawn now, which opens the
+      // next frame. With nothing to draw, another frame follows until a few have passed idle.
+      if (!workerChangeOwed_ && ++idleWorkerFrames_ < kIdleWorkerFrames) {
+        workerFrame_->start(kWorkerDrawMs);
+        return;
+      }
+      idleWorkerFrames_ = 0;
+      // Closed before looking, so that a change made meanwhile either is seen here or wakes the
+      // view itself.
       workerFrameOpen_ = false;
       if (workerChangeOwed_) onWake();
     });
@@ -358,6 +369,7 @@ void QtView::onWake() {
   wakePosted_.store(false);
   // Another thread's changes drawn now open a frame: the next ones wait for its end.
   if (workerChangeOwed_.exchange(false)) {
+    idleWorkerFrames_ = 0;
     workerFrameOpen_ = true;
     workerFrame_->start(kWorkerDrawMs);
   }

@@ -454,6 +454,27 @@ TEST_F(QtViewTest, ALineArrivingRepaintsTheConsolesScrollBarsOnlyWhenTheirSlider
   for (QScrollBar* bar : bars) EXPECT_EQ(watch.sliderPainted[bar], sliderRect(bar));
 }
 
+// A worker thread puts "line <first>" ... on top of a text box, `apart` after one another, while
+// the main thread idles in the event loop, as the program does.
+void writeLinesFromAWorker(int panel, int box, int first, int lines, std::chrono::milliseconds apart) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int k = first; k < first + lines; ++k) {
+      InsertTextBoxLine(panel, box, 0, ("line " + std::to_string(k)).c_str());
+      std::this_thread::sleep_for(apart);
+    }
+    done = true;
+  });
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done) loop.quit();
+  });
+  poll.start(1);
+  loop.exec();
+  worker.join();
+}
+
 TEST_F(QtViewTest, AnotherThreadsLinesAreDrawnAtMostOnceAFrameEveryOneInOrder) {
   // A worker tracing its requests writes a line every millisecond or so. Drawn each at once, it
   // would wake the main thread right after every reply; drawn a frame at a time, every line still
@@ -474,24 +495,8 @@ TEST_F(QtViewTest, AnotherThreadsLinesAreDrawnAtMostOnceAFrameEveryOneInOrder) {
   } count;
   box->viewport()->installEventFilter(&count);
   constexpr int kLines = 80;
-  std::atomic<bool> done{false};
   const auto start = std::chrono::steady_clock::now();
-  std::thread worker([&] {
-    for (int k = 0; k < kLines; ++k) {
-      InsertTextBoxLine(panel_, 6, 0, ("line " + std::to_string(k)).c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    done = true;
-  });
-  // The main thread idles in the event loop meanwhile, as the program does.
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done) loop.quit();
-  });
-  poll.start(1);
-  loop.exec();
-  worker.join();
+  writeLinesFromAWorker(panel_, 6, 0, kLines, std::chrono::milliseconds(1));
   const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const int paintsWhileWriting = count.paints;
   QStringList expected;
@@ -499,6 +504,43 @@ TEST_F(QtViewTest, AnotherThreadsLinesAreDrawnAtMostOnceAFrameEveryOneInOrder) {
   EXPECT_TRUE(runUntil([&] { return shownText(panel_, 6) == expected.join('\n'); })) << shownText(panel_, 6).toStdString();
   EXPECT_LE(paintsWhileWriting, int(elapsedMs / 16) + 2) << "over " << elapsedMs << " ms";
   box->viewport()->removeEventFilter(&count);
+}
+
+TEST_F(QtViewTest, AWorkerWritingALineEveryFewFramesWakesTheMainThreadOnlyAfterAQuietSpell) {
+  // A worker reading long replies writes a line every couple of frames. Each line is drawn at a
+  // frame's end, and the frames go on between its lines: the worker's lines do not wake the main
+  // thread, which it would do right after a reply, before its next request. Once the worker has
+  // been quiet for a while the frames stop, and its next line wakes the main thread again.
+  auto* box = textBox(panel_, 6);
+  ASSERT_NE(box, nullptr);
+  box->window()->show();
+  ASSERT_TRUE(runUntil([&] { return box->window()->isVisible(); }));
+  tvx::qtview::DrawNow();
+  QApplication::processEvents();
+  // A wake of the view is a call queued to the main thread.
+  struct WakeCount : QObject {
+    std::atomic<int> wakes{0};
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MetaCall) ++wakes;
+      return false;
+    }
+  } count;
+  QCoreApplication::instance()->installEventFilter(&count);
+  constexpr int kLines = 8;
+  writeLinesFromAWorker(panel_, 6, 0, kLines, std::chrono::milliseconds(30));
+  const int wakesWhileWriting = count.wakes;
+  QStringList expected;
+  for (int k = kLines - 1; k >= 0; --k) expected << QString("line %1").arg(k);
+  EXPECT_TRUE(runUntil([&] { return shownText(panel_, 6) == expected.join('\n'); })) << shownText(panel_, 6).toStdString();
+  EXPECT_LE(wakesWhileWriting, 3) << "for " << kLines << " lines";
+  // Quiet for longer than the frames go on: the next line wakes the main thread and is drawn.
+  DelayWithEventProcessing(0.3);
+  count.wakes = 0;
+  writeLinesFromAWorker(panel_, 6, kLines, 1, std::chrono::milliseconds(0));
+  expected.prepend(QString("line %1").arg(kLines));
+  EXPECT_TRUE(runUntil([&] { return shownText(panel_, 6) == expected.join('\n'); })) << shownText(panel_, 6).toStdString();
+  EXPECT_GE(count.wakes, 1);
+  QCoreApplication::instance()->removeEventFilter(&count);
 }
 
 TEST_F(QtViewTest, ConsoleIsPaintedWhileTheMainThreadIsBusy) {
