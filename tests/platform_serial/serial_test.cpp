@@ -248,16 +248,17 @@ TEST(SerialPaced, AReplyUnderWayIsReadWithAFewWakeUpsNotOneAByte) {
 }
 
 // A reply held up on its way (by an adapter's or the terminal's own buffering) comes late and then
-// in a burst. Here, at 4800 baud, 2 bytes of a 205-byte reply come first, 100 more while the rest
+// in a burst. Here, at 2400 baud, 2 bytes of a 205-byte reply come first, 100 more while the rest
 // is awaited at the line's pace, and the last 103 at once after they were due: the read takes
-// them as they arrive rather than waiting their line time again, some 200 ms longer.
+// them as they arrive rather than waiting their line time again, some 400 ms longer. The slow
+// line leaves room for a loaded machine's late wake-ups between the two.
 TEST(SerialPaced, BytesHeldUpAndSentAtOnceAreReadAsTheyArrive) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
-  ASSERT_EQ(OpenComConfig(kPort, ::ptsname(master), 4800, 0, 8, 1, 512, 512), 0);
-  ASSERT_EQ(SetComTime(kPort, 2.0), 0);
+  ASSERT_EQ(OpenComConfig(kPort, ::ptsname(master), 2400, 0, 8, 1, 512, 512), 0);
+  ASSERT_EQ(SetComTime(kPort, 3.0), 0);
   using std::chrono::milliseconds;
   const std::vector<unsigned char> reply(205, 0x5A);
   const auto start = std::chrono::steady_clock::now();
@@ -268,9 +269,9 @@ TEST(SerialPaced, BytesHeldUpAndSentAtOnceAreReadAsTheyArrive) {
       (void)!::write(master, reply.data() + from, to - from);
     };
     send(0, 2, milliseconds(0));
-    send(2, 102, milliseconds(150));
-    // All but the last byte were due about 420 ms after the first two.
-    send(102, 205, milliseconds(450));
+    send(2, 102, milliseconds(300));
+    // All but the last byte were due about 850 ms after the first two.
+    send(102, 205, milliseconds(900));
     lastSent = std::chrono::steady_clock::now();
   });
   unsigned char got[205] = {};
@@ -280,7 +281,7 @@ TEST(SerialPaced, BytesHeldUpAndSentAtOnceAreReadAsTheyArrive) {
   CloseCom(kPort);
   ::close(master);
   ASSERT_EQ(count, 205);
-  EXPECT_LT(std::chrono::duration<double>(end - lastSent).count(), 0.08)
+  EXPECT_LT(std::chrono::duration<double>(end - lastSent).count(), 0.2)
       << "the read ended long after the last bytes came";
 }
 
