@@ -42,7 +42,7 @@ class KeptScrollBar : public QScrollBar {
   void paintEvent(QPaintEvent* e) override {
     painted_ = slider();
     if (underMouse() || QApplication::mouseButtons() != Qt::NoButton) {
-      kept_ = QPixmap();
+      kept_.forget();
       QScrollBar::paintEvent(e);
       return;
     }
@@ -53,15 +53,10 @@ class KeptScrollBar : public QScrollBar {
     const Look look{style(), opt.rect.size(), devicePixelRatio(), int(opt.state), opt.palette.cacheKey(), opt.direction,
                     opt.minimum, opt.maximum, opt.sliderPosition, opt.sliderValue, opt.singleStep, opt.pageStep,
                     opt.orientation, opt.upsideDown};
-    if (kept_.isNull() || !(look == look_)) {
-      kept_ = QPixmap(opt.rect.size() * look.ratio);
-      kept_.setDevicePixelRatio(look.ratio);
-      kept_.fill(Qt::transparent);
-      QPainter into(&kept_);
+    kept_.draw(this, look, opt.rect.size(), look.ratio, [&](QPixmap& picture) {
+      QPainter into(&picture);
       style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &into, this);
-      look_ = look;
-    }
-    QPainter(this).drawPixmap(0, 0, kept_);
+    });
   }
 
  private:
@@ -78,8 +73,7 @@ class KeptScrollBar : public QScrollBar {
     bool upsideDown;
     bool operator==(const Look&) const = default;
   };
-  Look look_{};
-  QPixmap kept_;
+  KeptPicture<Look> kept_;
 
   // What a change of range can change of the picture, besides the size, state and palette whose
   // changes paint it anyway: where the slider lies, and whether it stands at an end or has

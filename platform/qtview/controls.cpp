@@ -79,7 +79,7 @@ class CommandButton : public QPushButton {
   // drawn afresh, as the style marks a button under the pointer or pressed.
   void paintEvent(QPaintEvent* e) override {
     if (underMouse() || isDown() || QApplication::mouseButtons() != Qt::NoButton) {
-      kept_ = QPixmap();
+      kept_.forget();
       QPushButton::paintEvent(e);
       return;
     }
@@ -88,20 +88,15 @@ class CommandButton : public QPushButton {
     const Look look{style(),     opt.rect.size(), devicePixelRatio(), int(opt.state),      int(opt.features),
                     opt.text,    opt.icon.cacheKey(), opt.iconSize,   opt.palette.cacheKey(), font().key(),
                     opt.direction};
-    if (kept_.isNull() || !(look == look_)) {
-      kept_ = QPixmap(opt.rect.size() * look.ratio);
-      kept_.setDevicePixelRatio(look.ratio);
-      kept_.fill(Qt::transparent);
+    kept_.draw(this, look, opt.rect.size(), look.ratio, [&](QPixmap& picture) {
       // As a painter on the button itself starts: its font, pen, background and direction.
-      QStylePainter into(&kept_, this);
+      QStylePainter into(&picture, this);
       into.setFont(font());
       into.setPen(palette().color(foregroundRole()));
       into.setBackground(palette().brush(backgroundRole()));
       into.setLayoutDirection(layoutDirection());
       into.drawControl(QStyle::CE_PushButton, opt);
-      look_ = look;
-    }
-    QPainter(this).drawPixmap(0, 0, kept_);
+    });
   }
 
  private:
@@ -119,8 +114,7 @@ class CommandButton : public QPushButton {
     Qt::LayoutDirection direction;
     bool operator==(const Look&) const = default;
   };
-  Look look_{};
-  QPixmap kept_;
+  KeptPicture<Look> kept_;
 
   void letGo() {
     if (!held_) return;

@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -47,6 +49,32 @@ void RightClick(int panel, int control, QPoint panelPoint, const QPoint& globalP
 // A scroll bar drawn as before, that draws its picture again only when the bar changes, and is
 // not painted at all for a new range that leaves its slider where it was.
 QScrollBar* NewKeptScrollBar(Qt::Orientation orientation);
+
+// A widget's last picture, painted again only when what the style draws it from (its `Look`,
+// compared whole) has changed: for widgets whose gradients and text cost much of a panel's paint
+// though they are mostly as they were when the panel is shown again.
+template <class Look>
+class KeptPicture {
+ public:
+  void forget() { picture_ = QPixmap(); }
+  // Draws the picture of `look` onto `widget`, painting it first with `paint(QPixmap&)`, onto a
+  // transparent pixmap of `size` at `ratio`, when the kept one is of another look.
+  template <class Paint>
+  void draw(QWidget* widget, const Look& look, QSize size, qreal ratio, Paint&& paint) {
+    if (picture_.isNull() || !(look == look_)) {
+      picture_ = QPixmap(size * ratio);
+      picture_.setDevicePixelRatio(ratio);
+      picture_.fill(Qt::transparent);
+      paint(picture_);
+      look_ = look;
+    }
+    QPainter(widget).drawPixmap(0, 0, picture_);
+  }
+
+ private:
+  Look look_{};
+  QPixmap picture_;
+};
 
 // A copy of a control's data, taken under the model's lock and drawn after it is released. The
 // lines of a text box and the items of a tree are not copied: their widgets read what they
