@@ -162,6 +162,8 @@ class TreeView : public ControlView {
     tree_->setUniformRowHeights(true);
     tree_->setExpandsOnDoubleClick(false);   // a double click is the program's
     tree_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kRowHeight - 2));
+    tree_->setVerticalScrollBar(NewKeptScrollBar(Qt::Vertical));
+    tree_->setHorizontalScrollBar(NewKeptScrollBar(Qt::Horizontal));
     auto* t = tree_;
     auto layout = layout_;
     const int p = panel_, n = number_;

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -885,45 +886,59 @@ TEST_F(QtViewTest, RightClickOnAScrolledCellNamesThatCellAndOpensItsMenu) {
   EXPECT_EQ(found.y, 10);
 }
 
-TEST_F(QtViewTest, ATablesScrollBarOnScreenIsTheStylesOwnAfterEveryChange) {
-  // The table's bar keeps its picture between paints; on screen it must show what a bar painted
-  // afresh shows, whatever changed since it last drew.
+TEST_F(QtViewTest, AScrollBarOnScreenIsTheStylesOwnAfterEveryChange) {
+  // A table's and a tree's bars keep their pictures between paints (the tree's under the style
+  // sheet that sets its rows' height); on screen each must show what a bar painted afresh shows,
+  // whatever changed since it last drew.
+  for (int k = 0; k < 30; ++k) InsertTreeItem(panel_, 10, VAL_SIBLING, -1, VAL_LAST, "0x6040");
   tvx::qtview::DrawNow();
   QTableWidget* table = widget<QTableWidget>(panel_, 7);
+  QTreeView* tree = widget<QTreeView>(panel_, 10);
   ASSERT_NE(table, nullptr);
+  ASSERT_NE(tree, nullptr);
   table->window()->resize(600, 400);
-  const QSize tall = table->size();
-  // Each step changes the bar, then the window is painted and its picture taken.
-  const std::vector<std::function<void(QScrollBar*)>> steps = {
-      [](QScrollBar*) {},
-      [](QScrollBar* bar) { bar->setValue(bar->maximum()); },
-      [](QScrollBar* bar) { bar->setValue(bar->maximum() / 2); },
-      [&](QScrollBar*) { table->resize(tall.width(), tall.height() - 30); },
-      [&](QScrollBar*) { table->setRowCount(40); },
-      [&](QScrollBar*) { table->setEnabled(false); },
-      [&](QScrollBar*) { table->setEnabled(true); },
-      [](QScrollBar* bar) { bar->setValue(bar->minimum()); },
+  // Each case: the view, and how to give it fewer or more rows.
+  const std::vector<std::pair<QAbstractScrollArea*, std::function<void(int)>>> views = {
+      {table, [&](int rows) { table->setRowCount(rows); }},
+      {tree, [&](int rows) {
+         for (int r = 0; r < 30; ++r) tree->setRowHidden(r, QModelIndex(), r >= rows);
+       }},
   };
-  auto pictures = [&] {
-    table->resize(tall);
-    table->setRowCount(12);
-    std::vector<QImage> out;
-    for (const auto& step : steps) {
-      step(table->verticalScrollBar());
-      QApplication::processEvents();
-      EXPECT_TRUE(table->verticalScrollBar()->isVisible());
-      out.push_back(table->window()->grab().toImage());
-    }
-    return out;
-  };
-  const std::vector<QImage> kept = pictures();
-  table->setVerticalScrollBar(new QScrollBar(Qt::Vertical));
-  const std::vector<QImage> fresh = pictures();
-  ASSERT_EQ(kept.size(), fresh.size());
-  for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(kept[k] == fresh[k]) << "after step " << k;
-  // The steps did change the bar: a picture kept too long would show.
-  EXPECT_FALSE(fresh[0] == fresh[1]);
-  EXPECT_FALSE(fresh[1] == fresh[2]);
+  for (const auto& [view, rows] : views) {
+    SCOPED_TRACE(view->metaObject()->className());
+    const QSize tall = view->size();
+    // Each step changes the bar, then the window is painted and its picture taken.
+    const std::vector<std::function<void(QScrollBar*)>> steps = {
+        [](QScrollBar*) {},
+        [](QScrollBar* bar) { bar->setValue(bar->maximum()); },
+        [](QScrollBar* bar) { bar->setValue(bar->maximum() / 2); },
+        [&](QScrollBar*) { view->resize(tall.width(), tall.height() - 30); },
+        [&](QScrollBar*) { rows(40); },
+        [&](QScrollBar*) { view->setEnabled(false); },
+        [&](QScrollBar*) { view->setEnabled(true); },
+        [](QScrollBar* bar) { bar->setValue(bar->minimum()); },
+    };
+    auto pictures = [&] {
+      view->resize(tall);
+      rows(12);
+      std::vector<QImage> out;
+      for (const auto& step : steps) {
+        step(view->verticalScrollBar());
+        QApplication::processEvents();
+        EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+        out.push_back(view->window()->grab().toImage());
+      }
+      return out;
+    };
+    const std::vector<QImage> kept = pictures();
+    view->setVerticalScrollBar(new QScrollBar(Qt::Vertical));
+    const std::vector<QImage> fresh = pictures();
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(kept[k] == fresh[k]) << "after step " << k;
+    // The steps did change the bar: a picture kept too long would show.
+    EXPECT_FALSE(fresh[0] == fresh[1]);
+    EXPECT_FALSE(fresh[1] == fresh[2]);
+  }
 }
 
 TEST_F(QtViewTest, ACommandButtonOnScreenIsTheStylesOwnAfterEveryChange) {
