@@ -640,8 +640,7 @@ int InsertTreeItem(int panel, int control, int relation, int relativeIndex, int 
   const int columns = std::max(1, c->treeColumns);
   const std::string_view text = label ? label : "";
   item.cells.reserve(text.size() + 9 * std::size_t(columns));
-  item.setCell(columns - 1, "");
-  item.setCell(0, text);
+  item.cells.append(text).append(std::size_t(columns), '\0');   // the label, then empty cells
   items.insert(items.begin() + at, std::move(item));
   if (c->selectedIndex >= at) ++c->selectedIndex;
   if (c->selectedIndex < 0) c->selectedIndex = 0;
@@ -672,7 +671,13 @@ int GetNumTreeColumns(int panel, int control, int* count) {
 }
 
 namespace {
-int treeCell(int panel, int control, int index, int column, int attribute, const AttrValue* set, AttrValue* get) {
+// What a cell is set to: a text, taken as the caller's own characters, or a number (a colour).
+struct CellSetting {
+  const char* text;   // null for a number
+  int number;
+};
+
+int treeCell(int panel, int control, int index, int column, int attribute, const CellSetting* set, AttrValue* get) {
   Lock l;
   int err = 0;
   Control* c = findControlOfKind(l.s, panel, control, {CTRL_TREE}, &err);
@@ -682,16 +687,16 @@ int treeCell(int panel, int control, int index, int column, int attribute, const
   TreeItem& t = c->treeItems[index];
   if (attribute == ATTR_LABEL_TEXT) {
     if (set) {
-      if (!set->isText) return UIE_BAD_ATTRIBUTE;
-      t.setCell(column, set->value.text);
+      if (!set->text) return UIE_BAD_ATTRIBUTE;
+      t.setCell(column, set->text);
     } else {
       *get = AttrValue::of(std::string(t.cell(column)));
     }
   } else if (attribute == ATTR_TEXT_COLOR || attribute == ATTR_TEXT_BGCOLOR) {
     int key = column * 2 + (attribute == ATTR_TEXT_BGCOLOR);
     if (set) {
-      if (set->isText) return UIE_BAD_ATTRIBUTE;
-      t.cellColors[key] = static_cast<int>(set->value.number);
+      if (set->text) return UIE_BAD_ATTRIBUTE;
+      t.cellColors[key] = set->number;
     } else {
       auto it = t.cellColors.find(key);
       *get = AttrValue::of(it != t.cellColors.end() ? it->second
@@ -706,12 +711,12 @@ int treeCell(int panel, int control, int index, int column, int attribute, const
 }  // namespace
 
 int SetTreeCellAttribute(int panel, int control, int index, int column, int attribute, const char* value) {
-  AttrValue a = AttrValue::of(std::string(value ? value : ""));
-  return treeCell(panel, control, index, column, attribute, &a, nullptr);
+  const CellSetting setting{value ? value : "", 0};
+  return treeCell(panel, control, index, column, attribute, &setting, nullptr);
 }
 int SetTreeCellAttribute(int panel, int control, int index, int column, int attribute, int value) {
-  AttrValue a = AttrValue::of(value);
-  return treeCell(panel, control, index, column, attribute, &a, nullptr);
+  const CellSetting setting{nullptr, value};
+  return treeCell(panel, control, index, column, attribute, &setting, nullptr);
 }
 int GetTreeCellAttribute(int panel, int control, int index, int column, int attribute, char* value,
                          std::size_t size) {

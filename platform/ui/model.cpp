@@ -13,37 +13,42 @@
 namespace tvx::ui {
 
 namespace {
-// Where the text of `column` begins in `cells`; npos when fewer cells are held.
-std::size_t cellStart(const std::string& cells, int column) {
-  std::size_t at = 0;
-  for (int k = 0; k < column && at != std::string::npos; ++k) {
-    at = cells.find('\0', at);
-    if (at != std::string::npos) ++at;
+// Where the text of `column` begins in `cells` and where its NUL lies; cells not held begin at
+// cells.size() + the number of them before `column`. A cell is a few bytes, so a plain loop over
+// them costs less than a library search for each NUL.
+struct CellPlace {
+  std::size_t start, end;
+  bool held;
+};
+CellPlace placeOf(const std::string& cells, int column) {
+  const char* bytes = cells.data();
+  const std::size_t size = cells.size();
+  std::size_t start = 0;
+  int k = 0;
+  for (std::size_t at = 0; at < size; ++at) {
+    if (bytes[at] != '\0') continue;
+    if (k == column) return {start, at, true};
+    ++k;
+    start = at + 1;
   }
-  return at < cells.size() ? at : std::string::npos;
+  const std::size_t missing = size + std::size_t(column - k);
+  return {missing, missing, false};
 }
 }  // namespace
 
 std::string_view TreeItem::cell(int column) const {
-  const std::size_t start = cellStart(cells, column);
-  if (start == std::string::npos) return {};
-  return std::string_view(cells).substr(start, cells.find('\0', start) - start);
+  if (column < 0) return {};
+  const CellPlace place = placeOf(cells, column);
+  if (!place.held) return {};
+  return std::string_view(cells).substr(place.start, place.end - place.start);
 }
 
-void TreeItem::setCell(int column, std::string_view text) {
+void TreeItem::setCell(int column, const char* text) {
   if (column < 0) return;
-  text = text.substr(0, text.find('\0'));
-  // One pass to the cell, adding the empty cells before it that are not held yet.
-  std::size_t start = 0, end = 0;
-  for (int k = 0;; ++k, start = end + 1) {
-    end = cells.find('\0', start);
-    if (end == std::string::npos) {
-      cells.push_back('\0');
-      end = cells.size() - 1;
-    }
-    if (k == column) break;
-  }
-  cells.replace(start, end - start, text);
+  const CellPlace place = placeOf(cells, column);
+  // The empty cells before it that are not held yet are added with it.
+  if (!place.held) cells.append(place.start - cells.size() + 1, '\0');
+  cells.replace(place.start, place.end - place.start, text);
 }
 
 }  // namespace tvx::ui

@@ -37,7 +37,7 @@ struct TreeItem {
   std::map<int, int> cellColors;     // (column * 2 + 0 text / 1 background) -> colour
 
   std::string_view cell(int column) const;   // "" for a column not held
-  void setCell(int column, std::string_view text);   // a text is cut at a NUL
+  void setCell(int column, const char* text);
 };
 
 // The lines of a text box, line 0 on top. A console gains a line on top for everything the

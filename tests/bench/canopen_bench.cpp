@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     // Parse of a large file.
     const std::string big = bench::WriteBigDictionary(kObjects);
     CanOpenXmlFile = big.c_str();
-    std::vector<double> parse, parseCpu, tree;
+    std::vector<double> parse, parseCpu, tree, treeCpu;
     for (int r = 0; r < rounds; ++r) {
       auto start = Clock::now();
       double cpu = CpuSeconds();
@@ -182,13 +182,15 @@ int main(int argc, char** argv) {
       parseCpu.push_back(CpuSeconds() - cpu);
       parse.push_back(Seconds(Clock::now() - start));
       start = Clock::now();
+      cpu = CpuSeconds();
       CanOpen_ObjectShowTree();
+      treeCpu.push_back(CpuSeconds() - cpu);
       tree.push_back(Seconds(Clock::now() - start));
     }
     std::printf("Dictionary of %d objects (%d records), median of %d rounds:\n", CanOpenObjectNum,
                 static_cast<int>(requests().size()) - 1, rounds);
-    std::printf("  parse %8.1f ms (processor %8.1f ms)   tree %8.1f ms\n", Median(parse) * 1e3,
-                Median(parseCpu) * 1e3, Median(tree) * 1e3);
+    std::printf("  parse %8.1f ms (processor %8.1f ms)   tree %8.1f ms (processor %8.1f ms)\n", Median(parse) * 1e3,
+                Median(parseCpu) * 1e3, Median(tree) * 1e3, Median(treeCpu) * 1e3);
     std::filesystem::remove(big);
   }
 

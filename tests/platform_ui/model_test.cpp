@@ -615,7 +615,7 @@ TEST(TreeItemCells, EachCellKeepsItsOwnTextWhateverIsSetBesideIt) {
   };
   for (const auto& [column, text] : steps) {
     SCOPED_TRACE("column " + std::to_string(column) + " set to \"" + text + "\"");
-    item.setCell(column, text);
+    item.setCell(column, text.c_str());
     expected[std::size_t(column)] = text;
     for (int k = 0; k < 6; ++k) EXPECT_EQ(item.cell(k), expected[std::size_t(k)]) << "column " << k;
   }
