@@ -23,6 +23,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/view.h"
 
+class QAbstractItemDelegate;
 class QEventLoop;
 class QFontMetrics;
 class QLabel;
@@ -49,6 +50,9 @@ void RightClick(int panel, int control, QPoint panelPoint, const QPoint& globalP
 // A scroll bar drawn as before, that draws its picture again only when the bar changes, and is
 // not painted at all for a new range that leaves its slider where it was.
 QScrollBar* NewKeptScrollBar(Qt::Orientation orientation);
+
+// A tree's delegate that draws its cells from kept pictures of them, as a table's are drawn.
+QAbstractItemDelegate* NewTreeCellDelegate(QObject* parent);
 
 // A widget's last picture, painted again only when what the style draws it from (its `Look`,
 // compared whole) has changed: for widgets whose gradients and text cost much of a panel's paint

@@ -62,17 +62,19 @@ size_t qHash(const CellLook& k, size_t seed = 0) {
   return qHashRange(k.colours.begin(), k.colours.end(), seed);
 }
 
-// Cell pictures kept for the tables' paints: a table shown again, or painted again because
-// something beside it changed, lays out, elides and shapes the text of every visible cell anew,
-// most of its paint. A cell whose look has been painted before is drawn from its kept picture,
+// Cell pictures kept for an item view's paints: a table or a tree shown again, or painted again
+// because something beside it changed, lays out, elides and shapes the text of every visible cell
+// anew, most of its paint. A cell whose look has been painted before is drawn from its kept picture,
 // painted by the style into an image of the surface's own format over the same background, so
 // that the same pixels result. A look is kept from its second paint on: cells whose value keeps
 // changing (a polled table) are painted as before.
 class CellPictures {
  public:
   // Draws a cell, from its picture when it can. `styled` is the view's `option` as the delegate
-  // completes it from the cell's data.
-  void draw(QPainter* painter, const QStyleOptionViewItem& option, const QStyleOptionViewItem& styled) {
+  // completes it from the cell's data; `under` is what the view draws the row's panel beneath the
+  // cell with.
+  void draw(QPainter* painter, const QStyleOptionViewItem& option, const QStyleOptionViewItem& under,
+            const QStyleOptionViewItem& styled) {
     CellLook look;
     if (!describe(painter, option, styled, &look)) return paintCell(painter, styled);
     if (const QImage* kept = pictures_.object(look)) return painter->drawImage(option.rect.topLeft(), *kept);
@@ -93,7 +95,7 @@ class CellPictures {
       p.setLayoutDirection(painter->layoutDirection());
       p.translate(-option.rect.topLeft());
       // What the view draws under the cell before the cell itself.
-      option.widget->style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &p, option.widget);
+      option.widget->style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &under, &p, option.widget);
       paintCell(&p, styled);
     }
     painter->drawImage(option.rect.topLeft(), *picture);
@@ -159,17 +161,38 @@ class CellPictures {
   QSet<size_t> seen_;
 };
 
-// The editor of a cell by its type; what is typed goes to the model, not into the table. Cells
-// are drawn from their kept pictures where they can be.
-class CellDelegate : public QStyledItemDelegate {
+// Draws an item view's cells from their kept pictures where it can. A table draws the row's panel
+// beneath a cell in the cell's own state; a tree leaves the selection out of it, and the cell
+// draws its own.
+class PicturedCells : public QStyledItemDelegate {
  public:
-  CellDelegate(int panel, int control, QObject* parent) : QStyledItemDelegate(parent), panel_(panel), control_(control) {}
+  PicturedCells(bool panelShowsSelection, QObject* parent)
+      : QStyledItemDelegate(parent), panelShowsSelection_(panelShowsSelection) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem styled = option;
     initStyleOption(&styled, index);
-    pictures_.draw(painter, option, styled);
+    QStyleOptionViewItem under = option;
+    if (!panelShowsSelection_) under.state &= ~QStyle::State_Selected;
+    pictures_.draw(painter, option, under, styled);
   }
+
+ private:
+  bool panelShowsSelection_;
+  mutable CellPictures pictures_;
+};
+
+}  // namespace
+
+QAbstractItemDelegate* NewTreeCellDelegate(QObject* parent) { return new PicturedCells(false, parent); }
+
+namespace {
+
+// The editor of a cell by its type; what is typed goes to the model, not into the table. Cells
+// are drawn from their kept pictures where they can be.
+class CellDelegate : public PicturedCells {
+ public:
+  CellDelegate(int panel, int control, QObject* parent) : PicturedCells(true, parent), panel_(panel), control_(control) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (index.data(CellTypeRole).toInt() == VAL_CELL_RING) {
@@ -182,7 +205,7 @@ class CellDelegate : public QStyledItemDelegate {
       });
       return combo;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    return PicturedCells::createEditor(parent, option, index);
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -194,7 +217,7 @@ class CellDelegate : public QStyledItemDelegate {
       line->setText(index.data(Qt::DisplayRole).toString());
       return;
     }
-    QStyledItemDelegate::setEditorData(editor, index);
+    PicturedCells::setEditorData(editor, index);
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
@@ -228,7 +251,6 @@ class CellDelegate : public QStyledItemDelegate {
 
  private:
   int panel_, control_;
-  mutable CellPictures pictures_;
 };
 
 class TableView : public ControlView {

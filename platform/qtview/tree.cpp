@@ -162,6 +162,7 @@ class TreeView : public ControlView {
     tree_->setUniformRowHeights(true);
     tree_->setExpandsOnDoubleClick(false);   // a double click is the program's
     tree_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kRowHeight - 2));
+    tree_->setItemDelegate(NewTreeCellDelegate(tree_));
     tree_->setVerticalScrollBar(NewKeptScrollBar(Qt::Vertical));
     tree_->setHorizontalScrollBar(NewKeptScrollBar(Qt::Horizontal));
     auto* t = tree_;

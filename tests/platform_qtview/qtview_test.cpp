@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -1006,6 +1007,34 @@ TEST_F(QtViewTest, ACommandButtonOnScreenIsTheStylesOwnAfterEveryChange) {
   }
 }
 
+// Runs `steps` twice over `view`: drawn by its own delegate, then, after `reset` has undone them,
+// by a plain one (the style's own paint); each step's picture must match, and each step must have
+// changed the picture, or one kept too long would not show. A look is kept once painted twice, so
+// each step is painted twice before its picture is taken.
+void expectKeptCellsAsTheStylesOwn(QAbstractItemView* view, const std::vector<std::function<void()>>& steps,
+                                   const std::function<void()>& reset) {
+  auto pictures = [&] {
+    std::vector<QImage> out;
+    for (const auto& step : steps) {
+      step();
+      tvx::qtview::DrawNow();
+      for (int paint = 0; paint < 2; ++paint) view->grab();
+      out.push_back(view->grab().toImage());
+    }
+    return out;
+  };
+  const std::vector<QImage> kept = pictures();
+  reset();
+  QStyledItemDelegate plain;
+  QAbstractItemDelegate* ours = view->itemDelegate();
+  view->setItemDelegate(&plain);
+  const std::vector<QImage> fresh = pictures();
+  view->setItemDelegate(ours);
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(kept[k] == fresh[k]) << "after step " << k;
+  for (std::size_t k = 1; k < fresh.size(); ++k) EXPECT_FALSE(fresh[k - 1] == fresh[k]) << "step " << k;
+}
+
 TEST_F(QtViewTest, ATablesCellsOnScreenAreTheStylesOwnAfterEveryChange) {
   // Cells painted before are drawn from kept pictures; whatever changed since, the table must
   // show what the style paints afresh.
@@ -1034,36 +1063,53 @@ TEST_F(QtViewTest, ATablesCellsOnScreenAreTheStylesOwnAfterEveryChange) {
       [&] { table->setFocus(); },
       [&] { table->setCurrentCell(1, 2, QItemSelectionModel::NoUpdate); },
   };
-  // A look is kept once painted twice, and drawn from its picture from then on.
-  auto pictures = [&] {
-    std::vector<QImage> out;
-    for (const auto& step : steps) {
-      step();
-      tvx::qtview::DrawNow();
-      for (int paint = 0; paint < 2; ++paint) table->grab();
-      out.push_back(table->grab().toImage());
-    }
-    return out;
+  expectKeptCellsAsTheStylesOwn(table, steps, [&] {
+    SetTableCellAttribute(panel_, 7, cell, ATTR_TEXT_COLOR, VAL_BLACK);
+    SetTableCellAttribute(panel_, 7, cell, ATTR_TEXT_BGCOLOR, VAL_WHITE);
+    SetTableCellAttribute(panel_, 7, cell, ATTR_DIMMED, 0);
+    SetTableCellVal(panel_, 7, cell, 300);
+    SetTableCellVal(panel_, 7, MakePoint(3, 2), "rpm");
+    SetTableColumnAttribute(panel_, 7, 3, ATTR_COLUMN_WIDTH, 80);
+    table->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+    table->clearFocus();
+  });
+}
+
+TEST_F(QtViewTest, ATreesCellsOnScreenAreTheStylesOwnAfterEveryChange) {
+  // A tree's cells are drawn from kept pictures too, beside its branches and over the row's panel
+  // the tree draws without the selection; whatever changed since, it must show what the style
+  // paints afresh.
+  const int first = InsertTreeItem(panel_, 10, VAL_SIBLING, -1, VAL_LAST, "参数组");
+  for (int k = 0; k < 6; ++k) InsertTreeItem(panel_, 10, VAL_CHILD, first, VAL_LAST, "P0 电机");
+  const int last = InsertTreeItem(panel_, 10, VAL_SIBLING, first, VAL_LAST, "0x6041");
+  SetTreeCellAttribute(panel_, 10, last, 1, ATTR_LABEL_TEXT, "RW");
+  tvx::qtview::DrawNow();
+  QTreeView* tree = widget<QTreeView>(panel_, 10);
+  ASSERT_NE(tree, nullptr);
+  const int item = first + 2;
+  // Each step changes what a cell shows or how, and is drawn.
+  const std::vector<std::function<void()>> steps = {
+      [] {},
+      [&] { SetTreeCellAttribute(panel_, 10, item, 0, ATTR_LABEL_TEXT, "P09 多段位置"); },
+      [&] { SetTreeCellAttribute(panel_, 10, item, 0, ATTR_TEXT_COLOR, VAL_RED); },
+      [&] { SetTreeCellAttribute(panel_, 10, item, 0, ATTR_TEXT_BGCOLOR, VAL_YELLOW); },
+      [&] { SetCtrlIndex(panel_, 10, item); },
+      [&] { SetCtrlIndex(panel_, 10, last); },
+      [&] { SetTreeCellAttribute(panel_, 10, last, 1, ATTR_LABEL_TEXT, "R"); },
+      [&] { SetTreeItemAttribute(panel_, 10, first, ATTR_COLLAPSED, 1); },
+      [&] { SetTreeItemAttribute(panel_, 10, first, ATTR_COLLAPSED, 0); },
+      [&] { SetCtrlAttribute(panel_, 10, ATTR_DIMMED, 1); },
+      [&] { SetCtrlAttribute(panel_, 10, ATTR_DIMMED, 0); },
+      [&] { tree->setFocus(); },
   };
-  const std::vector<QImage> kept = pictures();
-  // The same steps again from the start, painted by the style alone.
-  SetTableCellAttribute(panel_, 7, cell, ATTR_TEXT_COLOR, VAL_BLACK);
-  SetTableCellAttribute(panel_, 7, cell, ATTR_TEXT_BGCOLOR, VAL_WHITE);
-  SetTableCellAttribute(panel_, 7, cell, ATTR_DIMMED, 0);
-  SetTableCellVal(panel_, 7, cell, 300);
-  SetTableCellVal(panel_, 7, MakePoint(3, 2), "rpm");
-  SetTableColumnAttribute(panel_, 7, 3, ATTR_COLUMN_WIDTH, 80);
-  table->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
-  table->clearFocus();
-  QStyledItemDelegate plain;
-  QAbstractItemDelegate* ours = table->itemDelegate();
-  table->setItemDelegate(&plain);
-  const std::vector<QImage> fresh = pictures();
-  table->setItemDelegate(ours);
-  ASSERT_EQ(kept.size(), fresh.size());
-  for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(kept[k] == fresh[k]) << "after step " << k;
-  // Each step did change the picture: one kept too long would show.
-  for (std::size_t k = 1; k < fresh.size(); ++k) EXPECT_FALSE(fresh[k - 1] == fresh[k]) << "step " << k;
+  expectKeptCellsAsTheStylesOwn(tree, steps, [&] {
+    SetTreeCellAttribute(panel_, 10, item, 0, ATTR_LABEL_TEXT, "P0 电机");
+    SetTreeCellAttribute(panel_, 10, item, 0, ATTR_TEXT_COLOR, VAL_BLACK);
+    SetTreeCellAttribute(panel_, 10, item, 0, ATTR_TEXT_BGCOLOR, VAL_WHITE);
+    SetTreeCellAttribute(panel_, 10, last, 1, ATTR_LABEL_TEXT, "RW");
+    SetCtrlIndex(panel_, 10, first);
+    tree->clearFocus();
+  });
 }
 
 TEST_F(QtViewTest, TreeDoubleClickNamesTheItemUnderIt) {
