@@ -119,21 +119,25 @@ void PrintTimesBeyondWire(const char* what, const std::vector<double>& times, do
               Ms(s.median - wire), Ms(s.max), Ms(s.max - wire));
 }
 
-std::string WriteBigDictionary(int objects) {
+std::string WriteBigDictionary(int objects, bool otherDevice) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("bench_dictionary_" + std::to_string(getpid()) + ".XML")).string();
   std::ofstream out(path);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CanOpenDictionary>\n<Device Driver_ID=\"12\">\n";
-  for (int k = 0; k < objects; ++k) {
-    out << "<Object><Index>0x" << std::hex << (0x2000 + k) << std::dec << "</Index><Name>Object " << k
-        << "</Name><ModbusAddr>" << (k % 49000) << "</ModbusAddr><DataType>" << (k % 2 ? "Int32" : "UInt16")
-        << "</DataType><Flag>RW</Flag>";
-    if (k % 10 == 0)
-      out << "<SubItems><SubItem><SubIndex>1</SubIndex><Name>Sub</Name><ModbusAddr>" << (k % 49000)
-          << "</ModbusAddr><DataType>UInt16</DataType><Flag>R</Flag></SubItem></SubItems>";
-    out << "</Object>\n";
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CanOpenDictionary>\n";
+  for (int device = 0; device < (otherDevice ? 2 : 1); ++device) {
+    out << "<Device Driver_ID=\"" << (device == 0 ? "12" : "13") << "\">\n";
+    for (int k = 0; k < objects; ++k) {
+      out << "<Object><Index>0x" << std::hex << (0x2000 + k) << std::dec << "</Index><Name>Object " << k
+          << "</Name><ModbusAddr>" << (k % 49000) << "</ModbusAddr><DataType>" << (k % 2 ? "Int32" : "UInt16")
+          << "</DataType><Flag>RW</Flag>";
+      if (k % 10 == 0)
+        out << "<SubItems><SubItem><SubIndex>1</SubIndex><Name>Sub</Name><ModbusAddr>" << (k % 49000)
+            << "</ModbusAddr><DataType>UInt16</DataType><Flag>R</Flag></SubItem></SubItems>";
+      out << "</Object>\n";
+    }
+    out << "</Device>\n";
   }
-  out << "</Device>\n</CanOpenDictionary>\n";
+  out << "</CanOpenDictionary>\n";
   return path;
 }
 

@@ -83,8 +83,9 @@ void PrintTimes(const char* what, const std::vector<double>& times, double wire,
 void PrintTimesBeyondWire(const char* what, const std::vector<double>& times, double wire, int width = 34);
 
 // Writes a dictionary file of `objects` objects (every tenth with one sub-item) for the model
-// code 0x12 into the temporary directory; returns its path. The caller removes it.
-std::string WriteBigDictionary(int objects);
+// code 0x12 into the temporary directory; returns its path. The caller removes it. With
+// `otherDevice` the same objects follow for the model code 0x13.
+std::string WriteBigDictionary(int objects, bool otherDevice = false);
 
 // The process's resident memory, in bytes.
 long long ResidentBytes();

@@ -1,4 +1,6 @@
-// The CANopen dictionary: parsing a file of 100,000 objects, and reading every object of the
+// The CANopen dictionary: the drive's first read choosing the other device of a file of two of
+// 100,000 objects each (the file read again and the tree filled again), parsing a file of 100,000
+// objects and filling the tree again and again, and reading every object of the
 // sample dictionary from the simulated drive pacing its replies at 38,400 and at 115,200 baud,
 // against the time the bytes take on the line and against libmodbus's master making the same
 // requests. Every register read holds a value of its own, and each round checks that both
@@ -171,6 +173,29 @@ int main(int argc, char** argv) {
   PABUF[REG_DRIVER_ID].value = 0x12;
 
   if (!readOnly) {
+    // A file of two devices: the start-up's read chooses the first, the drive's first read the
+    // other and reads the file again. Before the parses below, so that its first round meets the
+    // memory a program starting up meets.
+    const std::string two = bench::WriteBigDictionary(kObjects, true);
+    CanOpenXmlFile = two.c_str();
+    std::vector<double> againCpu;
+    for (int r = 0; r < rounds; ++r) {
+      CanOpen_ObjectFree();
+      CanOpen_XMLFileParse(nullptr);
+      CanOpen_ObjectShowTree();
+      const double cpu = CpuSeconds();
+      if (!CoChooseDeviceAgain(0x13) || CanOpenObjectNum != kObjects) {
+        std::fprintf(stderr, "the other device was not read\n");
+        return 1;
+      }
+      againCpu.push_back(CpuSeconds() - cpu);
+    }
+    // The first round is the program's case: the memory of the second read was never used before.
+    std::printf("The first read choosing the other device of two of %d objects each: parse and tree, processor time\n"
+                "  %8.1f ms the first time, median of %d rounds %8.1f ms\n",
+                kObjects, againCpu.front() * 1e3, rounds, Median(againCpu) * 1e3);
+    std::filesystem::remove(two);
+
     // Parse of a large file.
     const std::string big = bench::WriteBigDictionary(kObjects);
     CanOpenXmlFile = big.c_str();
