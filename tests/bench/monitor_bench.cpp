@@ -1,7 +1,12 @@
 // The live monitor in the real window (Qt's offscreen platform) polling 20 and 200 rows from a
 // drive that paces its replies at 38,400 and at 115,200 baud:
 //   - a pass's time beside its wire time and beside libmodbus's master reading the same
-//     registers from the same drive in the same run (both timed from the drive's request log);
+//     registers from the same drive in the same run (both timed from the drive's request log).
+//     The two take their passes alternately, one or two at a time, and libmodbus's passes are as far
+//     apart as the monitor's: a block of passes taken a few seconds after another can be several
+//     points slower or faster on a machine whose load or whose processors the threads land on
+//     change meanwhile, so taking all of one master's passes before the other's would weigh that
+//     on one of them only;
 //   - the time from a register's change in the drive to its new value drawn in the cell;
 //   - the CPU of the program's own threads (the simulated drive's left out) per pass and while
 //     polling;
@@ -21,6 +26,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Torvexa.h"
@@ -45,7 +51,8 @@ using bench::Seconds;
 constexpr int kPort = 93;
 constexpr int kFirstRegister = 2000;  // the rows' registers, one after the other
 constexpr int kProbeRegister = 10;    // the main thread's reads, a register no row holds
-constexpr double kPassPause = 0.3;
+constexpr double kPassPause = 0.3;  // the monitor's pause between two passes
+constexpr int kRounds = 12;          // blocks of passes of each master, taken alternately
 
 // A one-register read on the line: an 8-byte request and a 7-byte reply.
 double readWire(long baud) { return bench::ReadWireSeconds(1, baud); }
@@ -102,13 +109,11 @@ QString drawnValue(int row) {
 
 // Passes over the rows in the drive's log: from the first row's request reaching the drive (the
 // drive takes a request in at once and counts its wire time before it answers) to the last
-// row's reply having left the drive. Only passes
-// that ran whole, with no other request in between, and that began before `until`.
-std::vector<double> passesInLog(const std::vector<drivesim::LoggedRequest>& log, int rows,
-                                Clock::time_point until = Clock::time_point::max()) {
+// row's reply having left the drive. Only passes that ran whole, with no other request in between.
+std::vector<double> passesInLog(const std::vector<drivesim::LoggedRequest>& log, int rows) {
   std::vector<double> out;
   for (size_t k = 0; k + size_t(rows) <= log.size(); ++k) {
-    if (log[k].first != kFirstRegister || log[k].at > until) continue;
+    if (log[k].first != kFirstRegister) continue;
     bool whole = true;
     for (int r = 0; r < rows && whole; ++r)
       whole = log[k + size_t(r)].function == 0x03 && log[k + size_t(r)].first == kFirstRegister + r &&
@@ -120,22 +125,28 @@ std::vector<double> passesInLog(const std::vector<drivesim::LoggedRequest>& log,
   return out;
 }
 
-// libmodbus's master reading the same rows one request each, `passes` times; *cpu gets the
-// processor time it took.
-bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes, double* cpu, long* waits) {
+// libmodbus's master reading the same rows one request each, `passes` times, kPassPause apart as
+// the monitor's passes are. The passes in the drive's log go to *out; the processor time and the
+// waits of the reads (the pauses left out) are added to *cpu and *waits.
+bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes, std::vector<double>* out, double* cpu,
+                     long* waits) {
   bench::TheirMaster theirs(sim, baud);
   if (!theirs) return false;
-  bool ok = true;
-  const double cpuStart = bench::CpuSeconds();
-  const long waitsStart = threadWaits(gettid());
-  for (int p = 0; p < passes && ok; ++p)
-    for (int r = 0; r < rows && ok; ++r) {
+  sim.clearRequestLog();
+  for (int p = 0; p < passes; ++p) {
+    if (p > 0) std::this_thread::sleep_for(std::chrono::duration<double>(kPassPause));
+    const double cpuStart = bench::CpuSeconds();
+    const long waitsStart = threadWaits(gettid());
+    for (int r = 0; r < rows; ++r) {
       uint16_t word;
-      ok = theirs.read(kFirstRegister + r, 1, &word);
+      if (!theirs.read(kFirstRegister + r, 1, &word)) return false;
     }
-  *cpu = bench::CpuSeconds() - cpuStart;
-  *waits = threadWaits(gettid()) - waitsStart;
-  return ok;
+    *cpu += bench::CpuSeconds() - cpuStart;
+    *waits += threadWaits(gettid()) - waitsStart;
+  }
+  const std::vector<double> taken = passesInLog(sim.requestLog(), rows);
+  out->insert(out->end(), taken.begin(), taken.end());
+  return true;
 }
 
 bool openLink(const drivesim::DriveSim& sim, long baud) {
@@ -143,6 +154,22 @@ bool openLink(const drivesim::DriveSim& sim, long baud) {
   ComPortNum = kPort;
   ComConnected = 1;
   return true;
+}
+
+// The monitor polling, the main thread idle in its event loop, until the drive has answered
+// `passes` passes; the whole passes in the drive's log go to *out.
+bool monitorPasses(drivesim::DriveSim& sim, long baud, int rows, int passes, std::vector<double>* out) {
+  if (!openLink(sim, baud)) return false;
+  sim.clearRequestLog();
+  const uint64_t until = sim.replyCount() + uint64_t(rows) * uint64_t(passes);
+  const auto start = Clock::now();
+  StartMonitorPolling();
+  while (sim.replyCount() < until && bench::Since(start) < 30) DelayWithEventProcessing(0.05);
+  Monitor_StopPolling();
+  testbench::Unlink(kPort);
+  const std::vector<double> taken = passesInLog(sim.requestLog(), rows);
+  out->insert(out->end(), taken.begin(), taken.end());
+  return sim.replyCount() >= until;
 }
 
 bool fail(const char* what) {
@@ -187,7 +214,6 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
   const auto cpuTo = Clock::now();
   const double cpu = cpuSeconds(simThreads) - cpuStart, mainCpu = threadCpuSeconds(getpid()) - mainStart;
   const long waitsInWindow = waitsOfThreads(simThreads) - waitsStart;
-  const auto polledUntil = Clock::now();
 
   // Requests of the main thread while the poller runs: when each one's frame reached the drive,
   // against when it was asked for, is its wait for the link.
@@ -227,23 +253,26 @@ bool runSize(drivesim::DriveSim& sim, const std::set<long>& simThreads, long bau
     }
     previous = &r;
   }
-  const std::vector<double> ours = passesInLog(log, rows, polledUntil);
-  if (waits.size() != asked.size() || ours.size() < 2 || passesInCpuWindow < 1)
-    return fail("the drive's log lacks requests");
+  if (waits.size() != asked.size() || passesInCpuWindow < 1) return fail("the drive's log lacks requests");
 
-  sim.clearRequestLog();
-  const int theirPasses = std::max(5, int(ours.size()));
+  // The two masters' passes, alternately.
+  const int passesARound = rows <= 20 ? 2 : 1;
+  std::vector<double> ours, theirs;
   double theirCpu = 0;
   long theirWaits = 0;
-  if (!libmodbusPasses(sim, baud, rows, theirPasses, &theirCpu, &theirWaits)) return fail("libmodbus's pass failed");
-  const std::vector<double> theirs = passesInLog(sim.requestLog(), rows);
-  if (theirs.empty()) return fail("libmodbus's passes are not in the log");
+  for (int round = 0; round < kRounds; ++round) {
+    if (!monitorPasses(sim, baud, rows, passesARound, &ours)) return fail("the monitor's passes did not come");
+    if (!libmodbusPasses(sim, baud, rows, passesARound, &theirs, &theirCpu, &theirWaits))
+      return fail("libmodbus's pass failed");
+  }
+  if (ours.size() < 2 || theirs.size() < 2) return fail("the drive's log lacks passes");
+  const int theirPasses = kRounds * passesARound;
 
   const bench::Stats o = bench::StatsOf(ours), t = bench::StatsOf(theirs), l = bench::StatsOf(latency),
                      w = bench::StatsOf(waits);
   const double passWire = rows * readWire(baud);
-  std::printf("%ld baud, %d rows (%zu passes ours, %zu libmodbus, %d changes)\n", baud, rows, ours.size(),
-              theirs.size(), changes);
+  std::printf("%ld baud, %d rows (%zu passes ours, %zu libmodbus, taken alternately %d at a time; %d changes)\n",
+              baud, rows, ours.size(), theirs.size(), passesARound, changes);
   std::printf("  wire time of a pass             %8.1f ms (%d one-register reads)\n", Ms(passWire), rows);
   std::printf("  pass, ours                      %8.1f ms median %8.1f ms max   %.3f x wire\n", Ms(o.median),
               Ms(o.max), o.median / passWire);
