@@ -28,6 +28,7 @@ struct State {
   int nextMenuBar = 1;
   std::deque<std::function<void()>> posted;
   std::set<Change> changes;
+  Change lastChange;   // the change last put in `changes`
   std::thread::id mainThread;
   bool started = false;
   bool quit = false;
@@ -60,6 +61,7 @@ class Lock {
   State& s;
 
  private:
+  void note(const Change& change);
   std::unique_lock<std::mutex> lock_;
   bool wake_ = false;
 };

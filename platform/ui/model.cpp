@@ -83,14 +83,18 @@ Lock::~Lock() {
   if (wake_) view()->Wake();
 }
 
-void Lock::changed(int panel, int control) {
-  if (s.changes.empty()) wake_ = true;
-  s.changes.insert(Change{panel, control, 0});
-}
+void Lock::changed(int panel, int control) { note(Change{panel, control, 0}); }
 
-void Lock::changedMenuBar(int menuBar) {
+void Lock::changedMenuBar(int menuBar) { note(Change{0, 0, menuBar}); }
+
+// A control changed many times in a row (a tree filled item by item, cell by cell) is looked for
+// in the set only the first time: the set is only ever emptied whole, so the change last put in
+// a set that is not empty is still there.
+void Lock::note(const Change& change) {
   if (s.changes.empty()) wake_ = true;
-  s.changes.insert(Change{0, 0, menuBar});
+  else if (s.lastChange == change) return;
+  s.changes.insert(change);
+  s.lastChange = change;
 }
 
 Panel* findPanel(State& s, int panel, int* err) {

@@ -104,6 +104,7 @@ struct Change {
   bool operator<(const Change& o) const {
     return std::tie(panel, control, menuBar) < std::tie(o.panel, o.control, o.menuBar);
   }
+  bool operator==(const Change&) const = default;
 };
 std::vector<Change> TakeChanges();
 
