@@ -125,6 +125,17 @@ std::vector<double> passesInLog(const std::vector<drivesim::LoggedRequest>& log,
   return out;
 }
 
+// The drive's log once the last reply in it has its time: the drive stamps a reply after its last
+// byte has left, so a master that has just read that byte can look before the stamp is there.
+std::vector<drivesim::LoggedRequest> settledLog(const drivesim::DriveSim& sim) {
+  std::vector<drivesim::LoggedRequest> log = sim.requestLog();
+  for (int k = 0; k < 1000 && !log.empty() && log.back().replied == Clock::time_point{}; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    log = sim.requestLog();
+  }
+  return log;
+}
+
 // libmodbus's master reading the same rows one request each, `passes` times, kPassPause apart as
 // the monitor's passes are. The passes in the drive's log go to *out; the processor time and the
 // waits of the reads (the pauses left out) are added to *cpu and *waits.
@@ -144,7 +155,7 @@ bool libmodbusPasses(drivesim::DriveSim& sim, long baud, int rows, int passes, s
     *cpu += bench::CpuSeconds() - cpuStart;
     *waits += threadWaits(gettid()) - waitsStart;
   }
-  const std::vector<double> taken = passesInLog(sim.requestLog(), rows);
+  const std::vector<double> taken = passesInLog(settledLog(sim), rows);
   out->insert(out->end(), taken.begin(), taken.end());
   return true;
 }
@@ -167,7 +178,7 @@ bool monitorPasses(drivesim::DriveSim& sim, long baud, int rows, int passes, std
   while (sim.replyCount() < until && bench::Since(start) < 30) DelayWithEventProcessing(0.05);
   Monitor_StopPolling();
   testbench::Unlink(kPort);
-  const std::vector<double> taken = passesInLog(sim.requestLog(), rows);
+  const std::vector<double> taken = passesInLog(settledLog(sim), rows);
   out->insert(out->end(), taken.begin(), taken.end());
   return sim.replyCount() >= until;
 }
