@@ -84,6 +84,15 @@ const char* FileReplaceErrorText(int step, int error);
 constexpr std::size_t kLargePageBytes = std::size_t(2) << 20;
 void AdviseLargePages(void* start, std::size_t bytes);
 
+// Grows the process's heap at once by `bytes` (less than kLargestHeapBlock), advised for large
+// pages; has blocks of up to kLargestHeapBlock taken from the heap rather than mapped each on its
+// own, and memory freed at the top of the heap kept for the next blocks rather than handed back.
+// Called once at the start of a program that fills much fresh memory early (window buffers,
+// panels): a block mapped on its own is neither aligned nor advised, and each of its 4 KiB pages
+// costs a fault when first touched. Only the pages touched are taken from the system.
+constexpr std::size_t kLargestHeapBlock = std::size_t(32) << 20;
+void ReserveHeapInLargePages(std::size_t bytes);
+
 // The installation language that a locale name stands for, as four hexadecimal digits:
 // "0804" for zh_CN and zh_SG, "0404" for zh_TW, "0C04" for zh_HK and zh_MO, "0409" for any
 // other name (or none). The encoding and modifier of a name ("zh_CN.UTF-8@x") are ignored.

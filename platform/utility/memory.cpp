@@ -1,7 +1,10 @@
 // Large pages for large buffers.
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/utility.h"
 
@@ -12,4 +15,16 @@ void AdviseLargePages(void* start, std::size_t bytes) {
   // A system without large pages, or with them switched off, refuses or ignores the advice: the
   // memory then comes in ordinary pages, as before.
   if (start && from + bytes > from && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void ReserveHeapInLargePages(std::size_t bytes) {
+  mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
+  // Above the reserve, so that freeing the reserve below does not hand it back at once.
+  mallopt(M_TRIM_THRESHOLD, int(2 * bytes));
+  char* reserve = static_cast<char*>(std::malloc(bytes));
+  if (!reserve) return;
+  // Where the heap could not grow in place the block was mapped elsewhere: nothing to advise.
+  char* const heapEnd = static_cast<char*>(sbrk(0));
+  if (heapEnd > reserve && std::size_t(heapEnd - reserve) < 2 * bytes) AdviseLargePages(reserve, heapEnd - reserve);
+  std::free(reserve);
 }

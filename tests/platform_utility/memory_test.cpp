@@ -1,0 +1,99 @@
+// The heap reserve in large pages: a window-sized block taken after it must lie in the heap, in
+// memory advised for large pages, and come back there once freed, or its pages are faulted in one
+// by one. The reserve changes the allocator for the whole process, so each case runs in a child.
+#include "platform/utility.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A sanitizer brings an allocator of its own, which the system allocator's settings do not reach.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSystemAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSystemAllocator = false;
+#else
+constexpr bool kSystemAllocator = true;
+#endif
+#else
+constexpr bool kSystemAllocator = true;
+#endif
+
+struct Mapping {
+    std::string name;
+    std::string flags;   // the kernel's VmFlags, "" when the address lies in no mapping
+};
+
+// The mapping that holds `address`, as /proc/self/smaps describes it.
+Mapping MappingOf(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    Mapping found;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= at && at < to;
+            if (inside) {
+                std::string field;
+                for (int i = 0; i < 4 && head >> field; ++i) {}
+                head >> found.name;
+            }
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            found.flags = line + " ";
+            return found;
+        }
+    }
+    return found;
+}
+
+// The child's verdict: 0 when the block behaves, otherwise what went wrong on standard error.
+int WindowBufferAfterTheReserve()
+{
+    constexpr std::size_t kReserve = std::size_t(24) << 20;
+    constexpr std::size_t kFullHdBuffer = std::size_t(1920) * 1080 * 4;
+    ReserveHeapInLargePages(kReserve);
+    char* block = static_cast<char*>(std::malloc(kFullHdBuffer));
+    const Mapping first = MappingOf(block);
+    if (first.name != "[heap]") {
+        std::fprintf(stderr, "the block lies in '%s', not in the heap\n", first.name.c_str());
+        return 1;
+    }
+    // Its start may lie below the reserve's first whole large page; its middle may not.
+    const Mapping middle = MappingOf(block + kFullHdBuffer / 2);
+    if (middle.flags.find(" hg ") == std::string::npos) {
+        std::fprintf(stderr, "the block's memory is not advised for large pages: %s\n", middle.flags.c_str());
+        return 2;
+    }
+    std::free(block);
+    void* again = std::malloc(kFullHdBuffer);
+    if (MappingOf(again).name != "[heap]") {
+        std::fprintf(stderr, "a block freed was handed back: the next one lies outside the heap\n");
+        return 3;
+    }
+    std::free(again);
+    return 0;
+}
+
+TEST(HeapReserve, AWindowSizedBlockComesFromTheHeapInLargePages)
+{
+    if (!kSystemAllocator) GTEST_SKIP() << "a sanitizer's allocator";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(WindowBufferAfterTheReserve()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
