@@ -1,6 +1,9 @@
 // The group table: one row per shown parameter of the selected group, every cell typed, limited
 // and made editable or read-only from the parameter's descriptor record.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Torvexa.h"
 #include "common/common.h"
@@ -59,28 +62,39 @@ int shownNumber(int reg) {
   return item.value;
 }
 
+// Gives the cell exactly the ring items `texts`. A cell that holds them already is left as it
+// is: a row filled again as it was is then no change to draw.
+void setRingItems(Point cell, const std::vector<std::string>& texts) {
+  int held = 0;
+  GetNumTableCellRingItems(ParaPanel, PARA_TABLE, cell, &held);
+  bool same = held == int(texts.size());
+  char text[512];
+  for (int i = 0; same && i < held; ++i)
+    same = GetTableCellRingValueFromIndex(ParaPanel, PARA_TABLE, cell, i, text, sizeof text) >= 0 && texts[i] == text;
+  if (same) return;
+  DeleteTableCellRingItems(ParaPanel, PARA_TABLE, cell, 0, -1);
+  for (int i = 0; i < int(texts.size()); ++i) InsertTableCellRingItem(ParaPanel, PARA_TABLE, cell, i, texts[i].c_str());
+}
+
 // Fills the value cell of `row` from record `reg`: its kind, type, limits and value.
 void fillValueCell(int row, int reg) {
   const Point cell = MakePoint(PARA_COL_VALUE, row);
   const PA_ITEM& item = PABUF[reg];
-  // A reused row may still hold the list of the parameter it showed before.
-  DeleteTableCellRingItems(ParaPanel, PARA_TABLE, cell, 0, -1);
   if (item.ring == 1) {
     cellAttr(cell, ATTR_CELL_TYPE, VAL_CELL_RING);
     cellAttr(cell, ATTR_SHOW_RING_ARROW, 1);
     const int texts = PA_EnumTextCount(reg);
-    const PA_ENUM* list = PA_FindEnum(reg, LangID);
-    for (int i = 0; i < texts; ++i) InsertTableCellRingItem(ParaPanel, PARA_TABLE, cell, i, list->text[i]);
-    if (item.value < texts) {
-      SetTableCellValFromIndex(ParaPanel, PARA_TABLE, cell, item.value);
-      return;
-    }
+    std::vector<std::string> items;
+    if (const PA_ENUM* list = texts > 0 ? PA_FindEnum(reg, LangID) : nullptr) items.assign(list->text, list->text + texts);
     // A value the list has no text for (or a language without texts) shows as its number, in an
     // item after the texts that is no value of its own: choosing it sends nothing.
-    InsertTableCellRingItem(ParaPanel, PARA_TABLE, cell, texts, PA_NoTextLabel(item.value).c_str());
-    SetTableCellValFromIndex(ParaPanel, PARA_TABLE, cell, texts);
+    if (item.value >= texts) items.push_back(PA_NoTextLabel(item.value));
+    setRingItems(cell, items);
+    SetTableCellValFromIndex(ParaPanel, PARA_TABLE, cell, std::min<int>(item.value, texts));
     return;
   }
+  // A reused row may still hold the list of the parameter it showed before.
+  setRingItems(cell, {});
   cellAttr(cell, ATTR_CELL_TYPE, VAL_CELL_NUMERIC);
   typeNumericCell(cell, item);
   const char* model = reg == REG_DRIVER_ID ? DriveModelNames(item.value) : nullptr;
@@ -121,32 +135,26 @@ std::string PA_NoTextLabel(unsigned value) {
   return shown;
 }
 
-void DisplayGroupReg(int index) {
-  if (index < 0 || index > 11) return;
-  PaTableBusy = 1;
-  SetCtrlAttribute(ParaPanel, PARA_TABLE, ATTR_VISIBLE, 0);
+namespace {
 
-  // Every rebuild keeps one row (the former last one) and appends the others.
+// Whether the table's rows are the `n` rows of the group from register `first`, register by
+// register.
+bool holdsGroupRows(int first, int n) {
   int rows = 0;
   GetNumTableRows(ParaPanel, PARA_TABLE, &rows);
-  if (rows > 1) DeleteTableRows(ParaPanel, PARA_TABLE, 1, rows - 1);
-  if (rows < 1) InsertTableRows(ParaPanel, PARA_TABLE, -1, 1, VAL_CELL_NUMERIC);
-
-  const int first = index == 0 ? 0 : kGroupSize * (index - 1);
-  const int n = rowCount(first);
-  if (n > 1) InsertTableRows(ParaPanel, PARA_TABLE, -1, n - 1, VAL_CELL_NUMERIC);
-  if (n > 0) {
-    SetTableCellRangeAttribute(ParaPanel, PARA_TABLE, MakeRect(1, PARA_COL_NAME, n, 1), ATTR_CELL_TYPE, VAL_CELL_STRING);
-    SetTableCellRangeAttribute(ParaPanel, PARA_TABLE, MakeRect(1, PARA_COL_UNIT, n, 1), ATTR_CELL_TYPE, VAL_CELL_STRING);
-    const Rect access = MakeRect(1, PARA_COL_ACCESS, n, 1);
-    SetTableCellRangeAttribute(ParaPanel, PARA_TABLE, access, ATTR_CELL_TYPE, VAL_CELL_RING);
-    SetTableCellRangeAttribute(ParaPanel, PARA_TABLE, access, ATTR_SHOW_RING_ARROW, 0);
-    // The reused row already holds the two texts; they must not be doubled.
-    DeleteTableCellRingItems(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_ACCESS, 1), 0, -1);
-    InsertTableCellRangeRingItem(ParaPanel, PARA_TABLE, access, 0, "R");
-    InsertTableCellRangeRingItem(ParaPanel, PARA_TABLE, access, 1, "RW");
+  if (rows != n) return false;
+  int row = 1;
+  for (int reg = first; reg < first + kGroupSize && row <= n; ++reg) {
+    if (!PA_IsRow(PABUF[reg])) continue;
+    unsigned short shown = 0;
+    if (GetTableCellVal(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_REG, row), &shown) < 0 || shown != reg) return false;
+    ++row;
   }
+  return true;
+}
 
+// Sets every cell of the first `n` rows from the group's records, from register `first` on.
+void fillRows(int first, int n) {
   int row = 1;
   for (int reg = first; reg < first + kGroupSize && row <= n; ++reg) {
     const PA_ITEM& item = PABUF[reg];
@@ -168,7 +176,47 @@ void DisplayGroupReg(int index) {
     cellAttr(hi, ATTR_CTRL_VAL, item.type == PA_INT32_L ? PA_PAIR_MAX : item.max);
     ++row;
   }
+}
 
+}  // namespace
+
+void DisplayGroupReg(int index) {
+  if (index < 0 || index > 11) return;
+  const int first = index == 0 ? 0 : kGroupSize * (index - 1);
+  const int n = rowCount(first);
+  PaTableBusy = 1;
+
+  // The group shown already (a read-all shows it again, most often as it was) keeps its rows:
+  // only the cells that differ change, and the view draws only a table that changed. Its
+  // selection goes as it does when the rows are rebuilt.
+  if (holdsGroupRows(first, n)) {
+    Rect selection = VAL_EMPTY_RECT;
+    GetTableSelection(ParaPanel, PARA_TABLE, &selection);
+    if (n > 1 && selection.height > 0 && selection.width > 0) SetTableSelection(ParaPanel, PARA_TABLE, VAL_EMPTY_RECT);
+    fillRows(first, n);
+    PaTableBusy = 0;
+    return;
+  }
+
+  SetCtrlAttribute(ParaPanel, PARA_TABLE, ATTR_VISIBLE, 0);
+  // Every rebuild keeps one row (the former last one) and appends the others.
+  int rows = 0;
+  GetNumTableRows(ParaPanel, PARA_TABLE, &rows);
+  if (rows > 1) DeleteTableRows(ParaPanel, PARA_TABLE, 1, rows - 1);
+  if (rows < 1) InsertTableRows(ParaPanel, PARA_TABLE, -1, 1, VAL_CELL_NUMERIC);
+  if (n > 1) InsertTableRows(ParaPanel, PARA_TABLE, -1, n - 1, VAL_CELL_NUMERIC);
+  if (n > 0) {
+    SetTableCellRangeAttribute(ParaPanel, PARA_TABLE, MakeRect(1, PARA_COL_NAME, n, 1), ATTR_CELL_TYPE, VAL_CELL_STRING);
+    SetTableCellRangeAttribute(ParaPanel, PARA_TABLE, MakeRect(1, PARA_COL_UNIT, n, 1), ATTR_CELL_TYPE, VAL_CELL_STRING);
+    const Rect access = MakeRect(1, PARA_COL_ACCESS, n, 1);
+    SetTableCellRangeAttribute(ParaPanel, PARA_TABLE, access, ATTR_CELL_TYPE, VAL_CELL_RING);
+    SetTableCellRangeAttribute(ParaPanel, PARA_TABLE, access, ATTR_SHOW_RING_ARROW, 0);
+    // The reused row already holds the two texts; they must not be doubled.
+    DeleteTableCellRingItems(ParaPanel, PARA_TABLE, MakePoint(PARA_COL_ACCESS, 1), 0, -1);
+    InsertTableCellRangeRingItem(ParaPanel, PARA_TABLE, access, 0, "R");
+    InsertTableCellRangeRingItem(ParaPanel, PARA_TABLE, access, 1, "RW");
+  }
+  fillRows(first, n);
   SetCtrlAttribute(ParaPanel, PARA_TABLE, ATTR_VISIBLE, 1);
   PaTableBusy = 0;
 }

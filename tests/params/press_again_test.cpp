@@ -11,25 +11,12 @@
 #include <functional>
 #include <string>
 
-#include "fixture.h"
-#include "platform/qtview/qtview.h"
-#include "platform/ui/view.h"
+#include "qt_fixture.h"
 
 namespace {
 
-class PressAgain : public ParamPanel {
+class PressAgain : public ParamPanelInQt {
  protected:
-  void installView() override {
-    tvx::ui::ResetModel();
-    tvx::ui::UseQtView();
-  }
-  void TearDown() override {
-    ParamPanel::TearDown();
-    tvx::ui::ResetModel();
-    tvx::ui::InstallView(nullptr);
-    QApplication::processEvents();
-  }
-
   static QPushButton* button(int control) {
     return qobject_cast<QPushButton*>(tvx::qtview::WidgetOf(ParaPanel, control));
   }
