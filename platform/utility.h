@@ -84,13 +84,13 @@ const char* FileReplaceErrorText(int step, int error);
 constexpr std::size_t kLargePageBytes = std::size_t(2) << 20;
 void AdviseLargePages(void* start, std::size_t bytes);
 
-// Grows the process's heap at once by `bytes` (less than kLargestHeapBlock), advised for large
-// pages; has blocks of up to kLargestHeapBlock taken from the heap rather than mapped each on its
-// own, and memory freed at the top of the heap kept for the next blocks rather than handed back.
-// Called once at the start of a program that fills much fresh memory early (window buffers,
-// panels): a block mapped on its own is neither aligned nor advised, and each of its 4 KiB pages
-// costs a fault when first touched. Only the pages touched are taken from the system.
-constexpr std::size_t kLargestHeapBlock = std::size_t(32) << 20;
+// Grows the process's heap at once by `bytes` (at most 30 MiB), advised for large pages, has
+// blocks of up to that size taken from the heap rather than mapped each on its own, and keeps
+// memory freed at the top of the heap for the next blocks rather than handing it back. Called
+// once at the start of a program that fills much fresh memory early (window buffers, panels): a
+// block mapped on its own is neither aligned nor advised, and each of its 4 KiB pages costs a
+// fault when first touched. Larger blocks (a big dictionary's file and arrays) are still mapped
+// on their own and handed back when freed. Only the pages touched are taken from the system.
 void ReserveHeapInLargePages(std::size_t bytes);
 
 // The installation language that a locale name stands for, as four hexadecimal digits:

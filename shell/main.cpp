@@ -5,10 +5,9 @@
 
 namespace {
 
-// Room for the start-up's fresh memory: the main window's buffers at its two sizes (some 8 MiB
-// each on a full-HD screen where they are not shared with the display), the panels, the
-// dictionary.
-constexpr std::size_t kStartupHeapBytes = std::size_t(24) << 20;
+// Room for the start-up's fresh memory, and the largest block the heap serves: a window's buffer
+// on a full-HD screen where it is not shared with the display (8,294,400 bytes).
+constexpr std::size_t kStartupHeapBytes = std::size_t(17) << 19;   // 8.5 MiB
 
 }  // namespace
 

@@ -18,13 +18,14 @@ void AdviseLargePages(void* start, std::size_t bytes) {
 }
 
 void ReserveHeapInLargePages(std::size_t bytes) {
-  mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
-  // Above the reserve, so that freeing the reserve below does not hand it back at once.
+  // The reserve itself comes from the heap, and freeing it does not hand it back.
+  mallopt(M_MMAP_THRESHOLD, int(bytes + kLargePageBytes));
   mallopt(M_TRIM_THRESHOLD, int(2 * bytes));
   char* reserve = static_cast<char*>(std::malloc(bytes));
-  if (!reserve) return;
   // Where the heap could not grow in place the block was mapped elsewhere: nothing to advise.
   char* const heapEnd = static_cast<char*>(sbrk(0));
-  if (heapEnd > reserve && std::size_t(heapEnd - reserve) < 2 * bytes) AdviseLargePages(reserve, heapEnd - reserve);
+  if (reserve && heapEnd > reserve && std::size_t(heapEnd - reserve) < 2 * bytes)
+    AdviseLargePages(reserve, heapEnd - reserve);
   std::free(reserve);
+  mallopt(M_MMAP_THRESHOLD, int(bytes));
 }

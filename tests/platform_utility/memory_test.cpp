@@ -1,6 +1,8 @@
 // The heap reserve in large pages: a window-sized block taken after it must lie in the heap, in
 // memory advised for large pages, and come back there once freed, or its pages are faulted in one
-// by one. The reserve changes the allocator for the whole process, so each case runs in a child.
+// by one; a larger block (a big dictionary's file or array) must still be mapped on its own, or it
+// stays in the process's memory once freed. The reserve changes the allocator for the whole
+// process, so the case runs in a child.
 #include "platform/utility.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +36,9 @@ struct Mapping {
     std::string flags;   // the kernel's VmFlags, "" when the address lies in no mapping
 };
 
-// The mapping that holds `address`, as /proc/self/smaps describes it.
-Mapping MappingOf(const void* address)
+// The mapping that holds the address `at`, as /proc/self/smaps describes it.
+Mapping MappingAt(std::uintptr_t at)
 {
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
     bool inside = false;
@@ -61,11 +62,13 @@ Mapping MappingOf(const void* address)
     return found;
 }
 
+Mapping MappingOf(const void* block) { return MappingAt(reinterpret_cast<std::uintptr_t>(block)); }
+
 // The child's verdict: 0 when the block behaves, otherwise what went wrong on standard error.
 int WindowBufferAfterTheReserve()
 {
-    constexpr std::size_t kReserve = std::size_t(24) << 20;
     constexpr std::size_t kFullHdBuffer = std::size_t(1920) * 1080 * 4;
+    constexpr std::size_t kReserve = kFullHdBuffer + 4096;
     ReserveHeapInLargePages(kReserve);
     char* block = static_cast<char*>(std::malloc(kFullHdBuffer));
     const Mapping first = MappingOf(block);
@@ -86,10 +89,22 @@ int WindowBufferAfterTheReserve()
         return 3;
     }
     std::free(again);
+    void* large = std::malloc(2 * kReserve + kLargePageBytes);
+    const Mapping largeMapping = MappingOf(large);
+    const auto largeAt = reinterpret_cast<std::uintptr_t>(large);
+    std::free(large);
+    if (largeMapping.name == "[heap]") {
+        std::fprintf(stderr, "a block of twice the reserve lies in the heap\n");
+        return 4;
+    }
+    if (MappingAt(largeAt).flags != "") {
+        std::fprintf(stderr, "a large block freed was not handed back\n");
+        return 5;
+    }
     return 0;
 }
 
-TEST(HeapReserve, AWindowSizedBlockComesFromTheHeapInLargePages)
+TEST(HeapReserve, AWindowSizedBlockComesFromTheHeapInLargePagesALargerOneIsMappedOnItsOwn)
 {
     if (!kSystemAllocator) GTEST_SKIP() << "a sanitizer's allocator";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
