@@ -258,10 +258,10 @@ void ControlView::place(const Control& c, QWidget* canvas) {
 QWidget* coveredBody(QWidget* canvas, const QWidget* self, const QRect& r) {
   for (QObject* o : canvas->children()) {
     auto* w = qobject_cast<QWidget*>(o);
-    if (!w || w == self || w->isHidden() || !w->property(kControlProperty).isValid() ||
-        w->property(kUnderProperty).toBool())
-      continue;
-    if (w->geometry().intersects(r)) return w;
+    // Looked up by name, a widget's properties cost more than its place: only a widget in the
+    // way is asked what it is.
+    if (!w || w == self || w->isHidden() || !w->geometry().intersects(r)) continue;
+    if (w->property(kControlProperty).isValid() && !w->property(kUnderProperty).toBool()) return w;
   }
   return nullptr;
 }
@@ -297,15 +297,15 @@ void ControlView::placeLabel(QWidget* canvas) {
       // Nor does it run into the label of a neighbour further right.
       for (QObject* o : canvas->children()) {
         auto* other = qobject_cast<QLabel*>(o);
-        if (other && other != label_ && !other->isHidden() && other->property(kLabelProperty).toBool() &&
-            other->geometry().intersects(lr) && other->geometry().left() > lr.left())
+        if (other && other != label_ && !other->isHidden() && other->geometry().intersects(lr) &&
+            other->geometry().left() > lr.left() && other->property(kLabelProperty).toBool())
           lr.setRight(other->geometry().left() - 6);
       }
       // Nor does a rule (a decoration a few pixels high) run through its text: it sits above it.
       for (QObject* o : canvas->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (w && !w->isHidden() && w->property(kUnderProperty).toBool() && w->height() <= kRuleHeight &&
-            w->geometry().intersects(lr) && w->geometry().top() > lr.top())
+        if (w && !w->isHidden() && w->height() <= kRuleHeight && w->geometry().intersects(lr) &&
+            w->geometry().top() > lr.top() && w->property(kUnderProperty).toBool())
           lr.moveBottom(w->geometry().top() - 1);
       }
       break;
